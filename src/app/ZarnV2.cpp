@@ -1,0 +1,110 @@
+#include "app/ZarnV2.h"
+
+#include "app/About.h"
+#include "app/IniReader.h"
+#include "app/IniWriter.h"
+#include "app/ThrowableViewer.h"
+#include "app/ZarnV2Decoder.h"
+#include "app/ZarnV2Encoder.h"
+#include "platform/File.h"
+#include "platform/NumberText.h"
+#include "platform/Numbers.h"
+#include "platform/Process.h"
+#include "player/Playlist.h"
+#include "player/ZarnV2Player.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace zarnv2 {
+
+ZarnV2::ZarnV2() : QWidget(nullptr) {
+    setWindowTitle(QString(TITLE) + " - starting...");
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    move(screen.width() / 2 - 205, screen.height() / 2 - 130);
+    setFixedSize(410, 260);  // also makes it not resizable
+
+    player = new ZarnV2Player(this);
+    encoder1 = new ZarnV2Encoder(this);
+    encoder2 = new ZarnV2Encoder(this);
+    decoder = new ZarnV2Decoder(this);
+    about = new About();
+    pl = new Playlist(this);
+    IniReader reader(this);
+
+    tp = new QTabWidget();
+    tp->addTab(player, "Player");
+    tp->addTab(encoder1, "Encoder #1");
+    tp->addTab(encoder2, "Encoder #2");
+    tp->addTab(decoder, "Decoder");
+    tp->addTab(about, "About");
+    tp->setCurrentIndex(0);
+    auto* content = new QVBoxLayout(this);
+    content->setContentsMargins(0, 0, 0, 0);
+    content->addWidget(tp);
+
+    show();
+    std::make_shared<IniWriter>(this)->start();
+    listening_ = true;
+    setWindowTitle(TITLE);
+}
+
+int ZarnV2::main(const std::vector<std::string>& args) {
+    int n = 1;
+    bool readable = true;
+    if (!args.empty()) {
+        try {
+            n = parseInt(args[0]);
+        } catch (const NumberFormatException&) {
+            readable = false;
+            n = 1;
+        }
+    }
+    if (readable && n <= 0) return 0;
+    int built = 0;
+    for (int i = 0; i < n; ++i) {
+        try {
+            new ZarnV2();  // lives as long as the process
+            ++built;
+        } catch (...) {
+            ThrowableViewer::display(std::current_exception());
+        }
+    }
+    return built;
+}
+
+std::string ZarnV2::getExtension(const File* f) {
+    if (f == nullptr) return "";
+    const std::string& path = f->getPath();
+    const size_t dot = path.rfind('.');
+    return toLowerCase(dot == std::string::npos ? path : path.substr(dot + 1));
+}
+
+void ZarnV2::closeEvent(QCloseEvent* event) {
+    event->ignore();  // the window itself never closes; windowClosing ends the process
+    if (listening_) windowClosing();
+}
+
+void ZarnV2::windowClosing() {
+    try {
+        IniWriter(this).save();
+    } catch (...) {
+        ThrowableViewer::display(std::current_exception());
+    }
+    exitProcess(0);
+}
+
+std::optional<std::string> ZarnV2::getRoot() const {
+    std::lock_guard<std::mutex> lock(rootLock_);
+    return root_;
+}
+
+void ZarnV2::setRoot(std::optional<std::string> r) {
+    std::lock_guard<std::mutex> lock(rootLock_);
+    root_ = std::move(r);
+}
+
+}  // namespace zarnv2
