@@ -112,7 +112,8 @@ sf_count_t vioTell(void* u) {
 SF_VIRTUAL_IO virtualIO{vioLength, vioSeek, vioRead, vioWrite, vioTell};
 
 // Bytes per sample of the encodings whose data bytes mean something as stored;
-// 0 for compressed ones (FLAC, Vorbis, ADPCM, MPEG, ...), which this reader refuses.
+// 0 for compressed ones (ADPCM, GSM, ...), which this reader refuses, as it does
+// the containers that always compress (FLAC, Ogg, MPEG).
 int bytesPerSample(int subtype) {
     switch (subtype) {
         case SF_FORMAT_PCM_S8:
@@ -166,8 +167,9 @@ public:
         if (!sndfile_) {
             throw UnsupportedAudioFileException(std::string("File of unsupported format: ") + sf_strerror(nullptr));
         }
-        const int subtype = info_.format & SF_FORMAT_SUBMASK;
-        bytesPerSample_ = bytesPerSample(subtype);
+        const int major = info_.format & SF_FORMAT_TYPEMASK;
+        const bool compressedContainer = major == SF_FORMAT_FLAC || major == SF_FORMAT_OGG || major == SF_FORMAT_MPEG;
+        bytesPerSample_ = compressedContainer ? 0 : bytesPerSample(info_.format & SF_FORMAT_SUBMASK);
         if (bytesPerSample_ == 0 || info_.channels <= 0) {
             close();
             throw UnsupportedAudioFileException("File of unsupported format: compressed or empty sound data");
