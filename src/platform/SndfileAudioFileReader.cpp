@@ -94,19 +94,21 @@ auto guarded(void* user, F f, decltype(f()) onFailure) {
 }
 
 sf_count_t vioLength(void* u) {
-    return guarded(u, [u] { return static_cast<sf_count_t>(static_cast<Source*>(u)->length()); }, sf_count_t{-1});
+    return guarded(
+        u, [u] { return static_cast<sf_count_t>(static_cast<Source*>(u)->length()); }, sf_count_t{-1});
 }
 sf_count_t vioSeek(sf_count_t offset, int whence, void* u) {
-    return guarded(u, [=] { return static_cast<sf_count_t>(static_cast<Source*>(u)->seek(offset, whence)); },
-                   sf_count_t{-1});
+    return guarded(
+        u, [=] { return static_cast<sf_count_t>(static_cast<Source*>(u)->seek(offset, whence)); }, sf_count_t{-1});
 }
 sf_count_t vioRead(void* ptr, sf_count_t count, void* u) {
-    return guarded(u, [=] { return static_cast<sf_count_t>(static_cast<Source*>(u)->read(ptr, count)); },
-                   sf_count_t{0});
+    return guarded(
+        u, [=] { return static_cast<sf_count_t>(static_cast<Source*>(u)->read(ptr, count)); }, sf_count_t{0});
 }
 sf_count_t vioWrite(const void*, sf_count_t, void*) { return 0; }
 sf_count_t vioTell(void* u) {
-    return guarded(u, [u] { return static_cast<sf_count_t>(static_cast<Source*>(u)->tell()); }, sf_count_t{-1});
+    return guarded(
+        u, [u] { return static_cast<sf_count_t>(static_cast<Source*>(u)->tell()); }, sf_count_t{-1});
 }
 
 SF_VIRTUAL_IO virtualIO{vioLength, vioSeek, vioRead, vioWrite, vioTell};
@@ -156,7 +158,9 @@ AudioFileFormat::Type typeOf(int major) {
     }
 }
 
-int clampToInt(int64_t v) { return v > std::numeric_limits<int>::max() ? AudioSystem::NOT_SPECIFIED : static_cast<int>(v); }
+int clampToInt(int64_t v) {
+    return v > std::numeric_limits<int>::max() ? AudioSystem::NOT_SPECIFIED : static_cast<int>(v);
+}
 
 // An open sound file: its format and, through read, its data bytes as stored.
 class SndfileDataStream : public InputStream {

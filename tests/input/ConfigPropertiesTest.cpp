@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -24,6 +23,26 @@ std::vector<std::string> linesOf(const std::vector<uint8_t>& bytes) {
     std::stringstream in(std::string(bytes.begin(), bytes.end()));
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
+}
+
+// "#" and "Tue Mar 05 14:07:09 CET 2024": weekday, month, day, time, zone, year.
+bool isDateLine(const std::string& line) {
+    std::istringstream in(line);
+    std::string weekday, month, day, time, zone, year, more;
+    in >> weekday >> month >> day >> time >> zone >> year;
+    const auto shaped = [](const std::string& s, const std::string& shape) {
+        if (s.size() != shape.size()) return false;
+        for (size_t i = 0; i < s.size(); ++i) {
+            const bool ok = shape[i] == 'A'   ? std::isupper(static_cast<unsigned char>(s[i]))
+                            : shape[i] == 'a' ? std::islower(static_cast<unsigned char>(s[i]))
+                            : shape[i] == '9' ? std::isdigit(static_cast<unsigned char>(s[i]))
+                                              : s[i] == shape[i];
+            if (!ok) return false;
+        }
+        return true;
+    };
+    return shaped(weekday, "#Aaa") && shaped(month, "Aaa") && shaped(day, "99") && shaped(time, "99:99:99") &&
+           !zone.empty() && shaped(year, "9999") && !(in >> more);
 }
 
 std::vector<std::string> stored(const OrderedProperties& p) {
@@ -64,8 +83,8 @@ TEST_F(Settings, DefaultsWhenTheFileIsAbsent) {
 
 TEST_F(Settings, GetBooleanIsTrueOnlyForTrueInAnyCase) {
     C::readConfigProps();
-    const std::pair<const char*, bool> cases[] = {{"true", true},  {"TRUE", true},   {"True", true}, {"tRuE", true},
-                                                  {"yes", false},  {"1", false},     {"on", false},  {"true ", false},
+    const std::pair<const char*, bool> cases[] = {{"true", true},   {"TRUE", true},   {"True", true}, {"tRuE", true},
+                                                  {"yes", false},   {"1", false},     {"on", false},  {"true ", false},
                                                   {" true", false}, {"truth", false}, {"", false}};
     for (const auto& [value, expected] : cases) {
         C::set("SOME_KEY", std::string(value));
@@ -85,14 +104,25 @@ TEST_F(Settings, FolderNamedNullGetsTheDefaultsFileThenIsRead) {
     const std::vector<std::string> lines = linesOf(first);
     ASSERT_EQ(lines.size(), 19u);
     EXPECT_EQ(lines[0], "#PLEXO Config Properties");
-    EXPECT_TRUE(std::regex_match(lines[1], std::regex("#[A-Z][a-z]{2} [A-Z][a-z]{2} \\d\\d \\d\\d:\\d\\d:\\d\\d \\S+ \\d{4}")))
-        << lines[1];
+    EXPECT_TRUE(isDateLine(lines[1])) << lines[1];
     const std::vector<std::string> rest(lines.begin() + 2, lines.end());
-    const std::vector<std::string> expected = {
-        "ADDTRACKNUMS=true", "CAP_DIR_NAMES=true", "CONVERT_UNDERSCORE_TO_SPACE=true", "DIR_PREFIX=",
-        "FOLDER_NUMBER_START=1", "ID3_TRACKNAME=true", "INDENT=true", "MP3DIR=", "OUTFILE=mp3cd", "OUTPUTCDI=true",
-        "OUTPUTCDR=true", "OUTPUTDIR=" + std::filesystem::current_path().string(), "OUTPUTHTML=true", "OUTPUTTXT=true",
-        "REMOVE_LEADING_TRACK=true", "SHOW_SPLASH=true", "UPDATE_CHECK=true"};
+    const std::vector<std::string> expected = {"ADDTRACKNUMS=true",
+                                               "CAP_DIR_NAMES=true",
+                                               "CONVERT_UNDERSCORE_TO_SPACE=true",
+                                               "DIR_PREFIX=",
+                                               "FOLDER_NUMBER_START=1",
+                                               "ID3_TRACKNAME=true",
+                                               "INDENT=true",
+                                               "MP3DIR=",
+                                               "OUTFILE=mp3cd",
+                                               "OUTPUTCDI=true",
+                                               "OUTPUTCDR=true",
+                                               "OUTPUTDIR=" + std::filesystem::current_path().string(),
+                                               "OUTPUTHTML=true",
+                                               "OUTPUTTXT=true",
+                                               "REMOVE_LEADING_TRACK=true",
+                                               "SHOW_SPLASH=true",
+                                               "UPDATE_CHECK=true"};
     EXPECT_EQ(rest, expected);
     EXPECT_EQ(std::count(first.begin(), first.end(), '\r'), 0);
 
@@ -115,7 +145,7 @@ TEST_F(Settings, FolderNamedNullGetsTheDefaultsFileThenIsRead) {
 
 TEST_F(Settings, UnreadableFileIsReportedAndLeavesNoDefaults) {
     std::filesystem::create_directories(kDefaultsFile);  // a folder where the file should be
-    C::debug();  // the first use, which loads the table once
+    C::debug();                                          // the first use, which loads the table once
     ::testing::internal::CaptureStdout();
     C::readConfigProps();
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "File error - unable to load " + kDefaultsFile + "\n");

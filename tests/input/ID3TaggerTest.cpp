@@ -32,8 +32,13 @@ Bytes operator+(Bytes a, const Bytes& b) {
 TEST(ID3Tagger, ReadsTheLastBlock) {
     ScratchDir dir;
     const std::string path = dir / "a.mp3";
-    writeBytes(path, Bytes(500, 0x11) + tagBlock({{3, "  Song\x01"}, {33, "Artist   "}, {63, "Album"},
-                                                   {93, "1999"}, {97, "Comment"}, {126, "\x0C"}, {127, "\x11"}}));
+    writeBytes(path, Bytes(500, 0x11) + tagBlock({{3, "  Song\x01"},
+                                                  {33, "Artist   "},
+                                                  {63, "Album"},
+                                                  {93, "1999"},
+                                                  {97, "Comment"},
+                                                  {126, "\x0C"},
+                                                  {127, "\x11"}}));
     const std::optional<ID3Tag> t = ID3Tagger::readTag(File(path));
     ASSERT_TRUE(t);
     EXPECT_EQ(t->getSong(), "Song");

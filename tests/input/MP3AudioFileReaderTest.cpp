@@ -41,7 +41,8 @@ TEST(MP3AudioFileReader, DescribesAnMp3File) {
     EXPECT_EQ(f->getFrameLength(), 9216);
     EXPECT_EQ(f->getFormat(), AudioFormat(AudioFormat::Encoding::PCM_SIGNED, 44100, 16, 2, 4, 44100, false));
 
-    const std::optional<AudioFileFormat> mono = reader.getAudioFileFormat(URL::fromFile(File(fixture("cbr_info_32000_mono"))));
+    const std::optional<AudioFileFormat> mono =
+        reader.getAudioFileFormat(URL::fromFile(File(fixture("cbr_info_32000_mono"))));
     ASSERT_TRUE(mono);
     EXPECT_EQ(mono->getFormat().getSampleRate(), 32000.0f);
     EXPECT_EQ(mono->getFrameLength(), 4608);
@@ -102,7 +103,8 @@ TEST(MP3AudioFileReader, PlugsIntoTheSoundSystemBesideLibsndfile) {
     ::testing::internal::CaptureStderr();
     const AudioFileFormat f = AudioSystem::getAudioFileFormat(File(fixture("vbr_xing_44100_stereo")), readers);
     EXPECT_EQ(f.getType(), MP3AudioFileFormatType::MP3);
-    const std::shared_ptr<AudioInputStream> s = AudioSystem::getAudioInputStream(File(fixture("vbr_xing_44100_stereo")), readers);
+    const std::shared_ptr<AudioInputStream> s =
+        AudioSystem::getAudioInputStream(File(fixture("vbr_xing_44100_stereo")), readers);
     EXPECT_EQ(s->getFormat().getChannels(), 2);
 
     writeBytes(dir / "notes.txt", std::vector<uint8_t>(4000, 'n'));
@@ -110,5 +112,6 @@ TEST(MP3AudioFileReader, PlugsIntoTheSoundSystemBesideLibsndfile) {
     EXPECT_THROW(AudioSystem::getAudioInputStream(File(dir / "notes.txt"), readers), UnsupportedAudioFileException);
     ::testing::internal::GetCapturedStderr();
     // The installed readers do not take MP3 files.
-    EXPECT_THROW(AudioSystem::getAudioInputStream(File(fixture("vbr_xing_44100_stereo"))), UnsupportedAudioFileException);
+    EXPECT_THROW(AudioSystem::getAudioInputStream(File(fixture("vbr_xing_44100_stereo"))),
+                 UnsupportedAudioFileException);
 }

@@ -114,7 +114,8 @@ TEST(MP3AudioInputStream, RealMp3At22050ComesOutTwiceAsLong) {
     MP3InputStream plain(std::make_shared<FileInputStream>(fixture("cbr_info_22050_mono")));
     std::vector<uint8_t> direct(2304 * 4);
     int got = 0;
-    while (got < static_cast<int>(direct.size())) got += plain.read(direct.data() + got, static_cast<int>(direct.size()) - got);
+    while (got < static_cast<int>(direct.size()))
+        got += plain.read(direct.data() + got, static_cast<int>(direct.size()) - got);
 
     std::vector<uint8_t> out(direct.size() * 2);
     doubled.read(out, 0, static_cast<int>(out.size()));

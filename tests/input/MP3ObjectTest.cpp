@@ -45,7 +45,7 @@ protected:
 }  // namespace
 
 TEST(MP3ObjectTexts, DisplayTime) {
-    const std::pair<int64_t, const char*> cases[] = {{0, "00:00"},          {59999, "00:59"},    {60000, "01:00"},
+    const std::pair<int64_t, const char*> cases[] = {{0, "00:00"},         {59999, "00:59"},       {60000, "01:00"},
                                                      {3600000, "1:00:00"}, {36000000, "10:00:00"}, {3723000, "1:02:03"},
                                                      {754000, "12:34"}};
     for (const auto& [ms, text] : cases) EXPECT_EQ(MP3Object::getDisplayTime(ms), text) << ms;
@@ -57,22 +57,28 @@ TEST(MP3ObjectTexts, RoundMe) {
         int places;
         const char* text;
     };
-    const Case cases[] = {{0, 2, "0.00"},    {1, 2, "1.00"},    {2.5, 2, "2.50"},  {9.999, 2, "10.00"},
-                          {0.995, 2, "1"},   {2.995, 2, "3"},   {-1.5, 1, "-1.5"}, {2.5, 0, "3"},
-                          {-2.5, 0, "-3"},   {0.1875, 2, "0.19"}, {12.3456, 3, "12.346"}};
+    const Case cases[] = {{0, 2, "0.00"},  {1, 2, "1.00"},      {2.5, 2, "2.50"},      {9.999, 2, "10.00"},
+                          {0.995, 2, "1"}, {2.995, 2, "3"},     {-1.5, 1, "-1.5"},     {2.5, 0, "3"},
+                          {-2.5, 0, "-3"}, {0.1875, 2, "0.19"}, {12.3456, 3, "12.346"}};
     for (const Case& c : cases) EXPECT_EQ(MP3ObjectTexts::roundMe(c.value, c.places), c.text) << c.value;
 }
 
 TEST(MP3ObjectTexts, Trimit) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"--Song__", "Song"}, {"_-_", ""}, {"  Song  ", "Song"}, {"Song -", "Song"}, {"Song-", "Son"}, {"", ""}};
+    const std::pair<const char*, const char*> cases[] = {{"--Song__", "Song"}, {"_-_", ""},      {"  Song  ", "Song"},
+                                                         {"Song -", "Song"},   {"Song-", "Son"}, {"", ""}};
     for (const auto& [in, out] : cases) EXPECT_EQ(MP3Object::trimit(in), out) << in;
 }
 
 TEST(MP3ObjectTexts, RemoveLeadingTrackNums) {
     const std::pair<const char*, const char*> cases[] = {
-        {"12-Song", "Song"},  {"(3)Song", "Song"},   {"(12) Song", "Song"}, {"1-Song", "1-Song"},
-        {"AB-Song", "AB-Song"}, {"07 - Title", "Title"}, {"01_My_Song", "My_Song"}, {"12-34-Song", "34-Song"},
+        {"12-Song", "Song"},
+        {"(3)Song", "Song"},
+        {"(12) Song", "Song"},
+        {"1-Song", "1-Song"},
+        {"AB-Song", "AB-Song"},
+        {"07 - Title", "Title"},
+        {"01_My_Song", "My_Song"},
+        {"12-34-Song", "34-Song"},
         {"\u0660\u0667-Song", "Song"},  // Arabic-Indic digits are digits too
         {"(3) ", "(3)"},
     };

@@ -177,7 +177,8 @@ TEST_F(Probe, Failures) {
         {text("ID3") + Bytes{3, 0}, "Found invalid ID3v2 header.  File ends unexpectedly."},
         {zeros(5000), "Not a valid MPEG audio file: cannot find first frame"},
         // Only MPEG-1 layer I headers (0xFF 0xFF and 0xFF 0xFE).
-        {be32(0xFFFF9064) + be32(0xFFFE9064) + be32(0xFFFF9064), "Not a valid MPEG audio file: cannot find first frame"},
+        {be32(0xFFFF9064) + be32(0xFFFE9064) + be32(0xFFFF9064),
+         "Not a valid MPEG audio file: cannot find first frame"},
         {kHeader + zeros(10), "Could not seek in MPEG file"},
         {be32(0xFFFB0064) + zeros(1000), "Illegal bitrate specified"},
     };
@@ -187,8 +188,8 @@ TEST_F(Probe, Failures) {
 
 TEST(MPEGProber, HeaderTestAndBigEndianValues) {
     EXPECT_TRUE(MPEGProber::isMPEGHeader(0xFFFB9064));
-    EXPECT_TRUE(MPEGProber::isMPEGHeader(0xFFE328C4));  // MPEG-2.5
-    EXPECT_TRUE(MPEGProber::isMPEGHeader(0xFFF69000));  // MPEG-2 layer I
+    EXPECT_TRUE(MPEGProber::isMPEGHeader(0xFFE328C4));   // MPEG-2.5
+    EXPECT_TRUE(MPEGProber::isMPEGHeader(0xFFF69000));   // MPEG-2 layer I
     EXPECT_FALSE(MPEGProber::isMPEGHeader(0xFFFF9064));  // MPEG-1 layer I
     EXPECT_FALSE(MPEGProber::isMPEGHeader(0xFFF99064));  // layer code 0
     EXPECT_FALSE(MPEGProber::isMPEGHeader(0xFFFBF064));  // bitrate index 15

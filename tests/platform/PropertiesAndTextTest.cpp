@@ -26,9 +26,16 @@ TEST(Properties, ReadsThePropertiesTextFormat) {
     ByteArrayInputStream in(std::vector<uint8_t>(text.begin(), text.end()));
     Properties p;
     p.load(in);
-    const std::pair<const char*, const char*> expected[] = {
-        {"A", "1"}, {"B", "two words "}, {"C", "3"}, {"D", "4"}, {"E", "back\\slash"},
-        {"F", "tab\there \u00e9continued"}, {"G key", "x"}, {"H", ""}, {"I", ""}, {"J", "\u00e9"}};
+    const std::pair<const char*, const char*> expected[] = {{"A", "1"},
+                                                            {"B", "two words "},
+                                                            {"C", "3"},
+                                                            {"D", "4"},
+                                                            {"E", "back\\slash"},
+                                                            {"F", "tab\there \u00e9continued"},
+                                                            {"G key", "x"},
+                                                            {"H", ""},
+                                                            {"I", ""},
+                                                            {"J", "\u00e9"}};
     for (const auto& [key, value] : expected) EXPECT_EQ(p.getProperty(key), value) << key;
     EXPECT_EQ(p.size(), std::size(expected));
     EXPECT_EQ(p.getProperty("!"), std::nullopt);
@@ -45,8 +52,10 @@ TEST(Unicode, CodePointsCaseAndDigits) {
     EXPECT_EQ(trimText(std::string("\x01 \tA b\0 ", 8)), "A b");
     EXPECT_EQ(lowerCaseText("\u00c9COLE \u0141\u00d3D\u0179"), "\u00e9cole \u0142\u00f3d\u017a");
     EXPECT_EQ(upperCaseText("stra\u00dfe \u00e0"), "STRA\u00dfE \u00c0");
-    for (const char32_t d : {U'0', U'9', U'\u0660', U'\uFF19', U'\U0001D7CE'}) EXPECT_TRUE(isDigit(d)) << static_cast<uint32_t>(d);
-    for (const char32_t n : {U'a', U'/', U':', U'\u00b2', U'\u2160'}) EXPECT_FALSE(isDigit(n)) << static_cast<uint32_t>(n);
+    for (const char32_t d : {U'0', U'9', U'\u0660', U'\uFF19', U'\U0001D7CE'})
+        EXPECT_TRUE(isDigit(d)) << static_cast<uint32_t>(d);
+    for (const char32_t n : {U'a', U'/', U':', U'\u00b2', U'\u2160'})
+        EXPECT_FALSE(isDigit(n)) << static_cast<uint32_t>(n);
 }
 
 TEST(URL, LocalFilesOnly) {

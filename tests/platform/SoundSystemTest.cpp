@@ -84,8 +84,8 @@ TEST(SoundSystem, WavDataBytesComeOutAsStored) {
 
                     const std::shared_ptr<AudioInputStream> s = AudioSystem::getAudioInputStream(File(path));
                     const AudioFormat& f = s->getFormat();
-                    EXPECT_EQ(f.getEncoding(), bits == 8 ? AudioFormat::Encoding::PCM_UNSIGNED
-                                                         : AudioFormat::Encoding::PCM_SIGNED)
+                    EXPECT_EQ(f.getEncoding(),
+                              bits == 8 ? AudioFormat::Encoding::PCM_UNSIGNED : AudioFormat::Encoding::PCM_SIGNED)
                         << c.name();
                     EXPECT_EQ(f.getSampleRate(), static_cast<float>(rate)) << c.name();
                     EXPECT_EQ(f.getFrameRate(), static_cast<float>(rate)) << c.name();
@@ -156,7 +156,8 @@ TEST(SoundSystem, StreamFormsOfTheLibsndfileReader) {
     const std::optional<AudioFileFormat> f = reader.getAudioFileFormat(wav);
     ASSERT_TRUE(f);
     EXPECT_EQ(f->getFrameLength(), 300);
-    const std::shared_ptr<AudioInputStream> s = reader.getAudioInputStream(std::make_shared<ByteArrayInputStream>(readBytes(path)));
+    const std::shared_ptr<AudioInputStream> s =
+        reader.getAudioInputStream(std::make_shared<ByteArrayInputStream>(readBytes(path)));
     EXPECT_EQ(readAll(*s), data);
 
     // A stream that is refused is left at its start.
@@ -174,7 +175,9 @@ TEST(SoundSystem, ReadersAreTriedInTurn) {
         std::optional<AudioFileFormat> getAudioFileFormat(InputStream&) override { return answer_(); }
         std::optional<AudioFileFormat> getAudioFileFormat(const File&) override { return answer_(); }
         std::optional<AudioFileFormat> getAudioFileFormat(const URL&) override { return answer_(); }
-        std::shared_ptr<AudioInputStream> getAudioInputStream(std::shared_ptr<InputStream>) override { return stream_(); }
+        std::shared_ptr<AudioInputStream> getAudioInputStream(std::shared_ptr<InputStream>) override {
+            return stream_();
+        }
         std::shared_ptr<AudioInputStream> getAudioInputStream(const File&) override { return stream_(); }
         std::shared_ptr<AudioInputStream> getAudioInputStream(const URL&) override { return stream_(); }
         Answer answer;
