@@ -191,15 +191,18 @@ TEST(MP3InputStream, FormatAndFrameLengthOfEachRate) {
 }
 
 TEST(MP3InputStream, SampleCountIsTheLibrarysOwn) {
-    for (const char* name :
-         {"cbr_info_44100_stereo", "cbr_notag_44100_stereo", "vbr_xing_44100_stereo", "cbr_info_22050_stereo",
-          "cbr_notag_44100_mono", "cbr_info_16000_stereo", "id3v2_44100_stereo", "id3both_44100_stereo"}) {
+    int compared = 0;
+    for (const std::string& name : allFixtures()) {
+        // MPEG-2.5 files do not pass the start check.
+        if (readBytes(fixture(name))[1] == 0xE3) continue;
         MP3InputStream s(fileStream(name));
         const int channels = s.getFormat().getChannels();
         const Drained d = drain(s, 4096);
         EXPECT_EQ(d.bytes / (2 * channels), libraryLength(fixture(name))) << name;
         EXPECT_EQ(static_cast<int64_t>(s.getPosition()), d.bytes / 2) << name;
+        ++compared;
     }
+    EXPECT_GE(compared, 13);
 }
 
 TEST(MP3InputStream, CloseReleasesTheDecoderOnly) {

@@ -202,26 +202,25 @@ TEST(MPEGProber, HeaderTestAndBigEndianValues) {
 }
 
 TEST(MPEGProber, PlayTimeAgreesWithSoxOnRealFiles) {
-    struct Case {
-        const char* name;
-        int samplesPerFrame;
-        bool vbr;
-    };
-    for (const Case c : {Case{"cbr_info_44100_stereo", 1152, false}, Case{"cbr_notag_44100_stereo", 1152, false},
-                         Case{"vbr_xing_44100_stereo", 1152, true}, Case{"cbr_info_22050_stereo", 576, false}}) {
-        const std::string path = fixture(c.name);
+    // Every fixture of 10 seconds or more, within 3 frames: lame's tag frame,
+    // the encoder delay and the padding account for that much.
+    int compared = 0;
+    for (const std::string& name : allFixtures()) {
+        const std::string path = fixture(name);
         int status = 0;
         const std::string out = commandOutput("soxi -D '" + path + "' 2>/dev/null", &status);
         ASSERT_EQ(status, 0) << "soxi cannot read " << path << " (sox with its MP3 format is needed)";
         const double soxSeconds = std::strtod(out.c_str(), nullptr);
-        ASSERT_GE(soxSeconds, 10.0) << c.name;
+        if (soxSeconds < 10.0) continue;
+        ++compared;
         const ProbedMPEGInfo i = MPEGProber::probeFile(File(path));
-        EXPECT_EQ(i.isVBR(), c.vbr) << c.name;
-        const int rate = c.samplesPerFrame == 1152 ? 44100 : 22050;
-        EXPECT_EQ(i.getSamplingRate(), rate) << c.name;
-        const double frameMs = 1000.0 * c.samplesPerFrame / rate;
-        EXPECT_NEAR(static_cast<double>(i.getLength()), soxSeconds * 1000, 3 * frameMs) << c.name;
+        EXPECT_EQ(i.isVBR(), name.rfind("vbr_xing", 0) == 0) << name;
+        EXPECT_EQ(i.getLayer(), 3) << name;
+        const int samplesPerFrame = i.getVersion() == 1 ? 1152 : 576;
+        const double frameMs = 1000.0 * samplesPerFrame / i.getSamplingRate();
+        EXPECT_NEAR(static_cast<double>(i.getLength()), soxSeconds * 1000, 3 * frameMs) << name;
     }
+    EXPECT_GE(compared, 4);  // constant bitrate with and without a tag, Xing, MPEG-2
 }
 
 TEST(MPEGProber, RealFilesWithTags) {
