@@ -20,7 +20,7 @@ void JZarnBar::setVal(int v) {
 
 QFont JZarnBar::textFont() {
     QFont f = QApplication::font();  // the default family: no family name is given
-    f.setPointSize(20);
+    f.setPixelSize(20);  // a 20-point font at the 72 dpi of the original painting: 20 pixels
     f.setBold(true);
     return f;
 }
