@@ -243,7 +243,7 @@ TEST_F(DecoderTab, InvalidFileIsShownAndItsJobFailsInTheErrorDialog) {
 }
 
 // The bar as the toolkit paints it with its own text off, then the value and
-// "%" in bold 20-point black at the baseline (150, 30).
+// "%" in bold black, 20 pixels high (20 points at 72 dpi), at the baseline (150, 30).
 QImage expectedBar(int value) {
     QProgressBar plain;
     plain.setRange(0, 100);
@@ -253,7 +253,7 @@ QImage expectedBar(int value) {
     QImage image = plain.grab().toImage();
     QPainter g(&image);
     QFont font;
-    font.setPointSize(20);
+    font.setPixelSize(20);
     font.setBold(true);
     g.setFont(font);
     g.setPen(QColor(0, 0, 0));
