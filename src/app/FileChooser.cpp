@@ -1,0 +1,52 @@
+#include "app/FileChooser.h"
+
+#include "app/ZarnV2.h"
+
+#include <QDir>
+#include <QFileDialog>
+
+#include <algorithm>
+
+namespace zarnv2 {
+
+bool FileFilter::accept(const File& f) const {
+    if (f.isDirectory()) return true;
+    const std::string ext = ZarnV2::getExtension(&f);
+    return std::find(extensions_.begin(), extensions_.end(), ext) != extensions_.end();
+}
+
+namespace {
+std::shared_ptr<FileChooser>& installed() {
+    static std::shared_ptr<FileChooser> chooser = std::make_shared<QtFileChooser>();
+    return chooser;
+}
+}  // namespace
+
+FileChooser& FileChooser::current() { return *installed(); }
+
+std::shared_ptr<FileChooser> FileChooser::install(std::shared_ptr<FileChooser> chooser) {
+    std::shared_ptr<FileChooser> previous = installed();
+    installed() = chooser ? std::move(chooser) : std::make_shared<QtFileChooser>();
+    return previous;
+}
+
+std::vector<File> QtFileChooser::showOpenDialog(const Request& request) {
+    const QString start = request.directory && !request.directory->empty()
+                              ? QString::fromStdString(*request.directory)
+                              : QDir::homePath();
+    QFileDialog dialog(request.parent, QString::fromStdString(request.title), start);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(request.multiSelection ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+    // One name filter and no other: the dialog offers no "all files" entry.
+    // Its patterns match without regard to letter case, as accept does.
+    QStringList patterns;
+    for (const std::string& ext : request.filter.getExtensions()) patterns << "*." + QString::fromStdString(ext);
+    dialog.setNameFilter(QString::fromStdString(request.filter.getDescription()) + " (" + patterns.join(' ') + ")");
+    dialog.setWindowModality(Qt::WindowModal);
+    std::vector<File> chosen;
+    if (dialog.exec() != QDialog::Accepted) return chosen;
+    for (const QString& path : dialog.selectedFiles()) chosen.emplace_back(path.toStdString());
+    return chosen;
+}
+
+}  // namespace zarnv2
