@@ -1,5 +1,7 @@
 #include "codec/ZarnV2Format.h"
 
+#include "codec/Pelmar.h"
+
 #include "platform/NumberText.h"
 #include "platform/Numbers.h"
 
@@ -24,18 +26,8 @@ int ZarnV2Format::frameCount(int64_t samples) {
     return toInt(static_cast<double>(samples) / static_cast<double>(newSamplesPerFrame)) + 1;
 }
 
-namespace {
-std::string twoDigits(int64_t v) { return (v < 10 ? "0" : "") + std::to_string(v); }
-}  // namespace
-
 std::string ZarnV2Format::getStringTime(const File*, int frames) {
-    const int64_t samples = static_cast<int64_t>(frames) * newSamplesPerFrame;
-    const int64_t minutes = samples / 2646000;
-    const int64_t rest = samples - minutes * 2646000;
-    const int64_t seconds = rest / 44100;
-    const int64_t rest2 = rest - seconds * 44100;
-    const int64_t units = rest2 / 588;
-    return std::to_string(minutes) + "'" + twoDigits(seconds) + "\"" + twoDigits(units) + "f";
+    return Pelmar::getStringTime(static_cast<int64_t>(frames) * newSamplesPerFrame);
 }
 
 std::string ZarnV2Format::cast(double d) {

@@ -130,6 +130,10 @@ void Throwable::setStackTrace(std::vector<StackFrame> frames) {
     trace_ = std::move(t);
 }
 
+std::string outOfBoundsMessage(int64_t index, int64_t length) {
+    return "Index " + std::to_string(index) + " out of bounds for length " + std::to_string(length);
+}
+
 ErrorReport ErrorReport::of(const Throwable& t) {
     return ErrorReport{t.typeName(), t.getMessage(), t.getStackTrace()};
 }

@@ -4,6 +4,7 @@
 
 #include <boost/stacktrace/stacktrace.hpp>
 
+#include <cstdint>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -69,6 +70,9 @@ ZARNV2_DECLARE_EXCEPTION(NullPointerException, RuntimeException);
 ZARNV2_DECLARE_EXCEPTION(IllegalArgumentException, RuntimeException);
 ZARNV2_DECLARE_EXCEPTION(IllegalStateException, RuntimeException);
 ZARNV2_DECLARE_EXCEPTION(NumberFormatException, IllegalArgumentException);
+
+// The message of an index outside an array: "Index 8 out of bounds for length 8".
+std::string outOfBoundsMessage(int64_t index, int64_t length);
 
 // What the error dialog needs of any failure, also of foreign exceptions.
 struct ErrorReport {

@@ -1,0 +1,70 @@
+#pragma once
+// Writes the bits of one frame of fixed byte length.
+//
+// Bytes fill from their most significant bit (mask 0x80) down; an integer
+// field of n bits goes least significant bit first. close pads the frame
+// with zero bits up to its length.
+
+#include "codec/BitOrder.h"
+
+#include <cstdint>
+
+namespace zarnv2 {
+
+class AudioOutputLine;
+class OutputStream;
+
+class BitWriter {
+public:
+    BitWriter(OutputStream& os, int size);
+    BitWriter(AudioOutputLine* sdl, int size);
+    BitWriter(const BitWriter&) = delete;
+    BitWriter& operator=(const BitWriter&) = delete;
+
+    // Bits 0 .. bits-1 of value, bit 0 first; nothing for bits <= 0;
+    // IndexOutOfBoundsException for more than 31 bits, and for bits beyond
+    // the frame's size.
+    void writeInteger(int value, int bits) {
+        if (bits <= 0) return;
+        if (bits > 31) tooWide();
+        append(bitorder::reverse(static_cast<uint32_t>(value), bits), bits);
+    }
+    void writeBit(bool bit) { append(bit ? 1u : 0u, 1); }
+    void writeBit(int bit) { writeBit(bit == 1); }  // a 1 bit for 1, else a 0 bit
+    int getSizeInBits() const { return counter * 8 + bitIndex; }
+    // Hands on the partly filled byte and zeros up to size bytes.
+    void close();
+
+private:
+    // fieldBits holds `bits` bits, the first to write in its highest place.
+    void append(uint32_t fieldBits, int bits) {
+        if (static_cast<int64_t>(getSizeInBits()) + bits > static_cast<int64_t>(size) * 8) full(bits);
+        currentByte = (currentByte << bits) | fieldBits;
+        bitIndex += bits;
+        while (bitIndex >= 8) {
+            bitIndex -= 8;
+            buffer_[buffered_++] = static_cast<uint8_t>(currentByte >> bitIndex);
+            ++counter;
+            if (buffered_ == kBuffer) handOn();
+        }
+    }
+    [[noreturn]] static void tooWide();
+    [[noreturn]] void full(int bits) const;
+    void handOn();
+
+    // The frame is collected here and handed on whole (or in pieces of this
+    // size for frames longer than the longest of the format, 1403 bytes).
+    static constexpr int kBuffer = 1408;
+
+    int bitIndex = 0;  // bits pending in currentByte, 0..7 between calls
+    AudioOutputLine* sdl = nullptr;
+    OutputStream* os = nullptr;
+    int counter = 0;  // whole bytes written so far
+    int size;
+    uint64_t currentByte = 0;  // the pending bits are its low bitIndex bits
+    bool isOS;
+    int buffered_ = 0;
+    uint8_t buffer_[kBuffer];
+};
+
+}  // namespace zarnv2

@@ -1,0 +1,186 @@
+#include "codec/FFrameDecoder.h"
+
+#include "codec/FrameLayout.h"
+#include "codec/Pelmar.h"
+#include "platform/AudioOutputLine.h"
+#include "platform/NumberText.h"
+#include "platform/Numbers.h"
+#include "platform/Streams.h"
+#include "platform/Throwable.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace zarnv2 {
+
+namespace {
+
+constexpr int kBlock = ZarnV2Format::tailleBloc;
+constexpr int kOverlap = ZarnV2Format::tailleTransition;
+constexpr int kWritten = kBlock - kOverlap;  // sample frames written per frame
+// One past the highest bin an entry can reach: 251 + 2^9 - 1.
+constexpr int kReachable = 763;
+
+// The float nearest to sqrt(2), bit pattern 3FB504F3.
+constexpr float kSqrt2 = 1.4142135f;
+
+// logistic(0 .. 80), by the same steps as logistic itself.
+const std::array<double, kOverlap + 1>& fadeWeights() {
+    static const std::array<double, kOverlap + 1> w = [] {
+        std::array<double, kOverlap + 1> t{};
+        for (int i = 0; i <= kOverlap; ++i) t[static_cast<size_t>(i)] = FFrameDecoder::logistic(i);
+        return t;
+    }();
+    return w;
+}
+
+}  // namespace
+
+FFrameDecoder::FFrameDecoder(int id, Tails& trans, int bitrate, InputStream& in)
+    : br(in, ZarnV2Format::nbOctets(bitrate)), b(bitrate), trans(trans), id(id) {}
+
+FFrameDecoder::FFrameDecoder(int id, Tails& trans, int bitrate, InputStream& in, OutputStream& waos)
+    : FFrameDecoder(id, trans, bitrate, in) {
+    this->waos = &waos;
+    isSDL = false;
+    decode();
+}
+
+FFrameDecoder::FFrameDecoder(int id, Tails& trans, int bitrate, InputStream& in, AudioOutputLine* sdl)
+    : FFrameDecoder(id, trans, bitrate, in) {
+    this->sdl = sdl;
+    isSDL = true;
+    decode();
+}
+
+int FFrameDecoder::bandFiveBits(int bitrate) {
+    if (bitrate == 64) return 3;
+    if (bitrate == 96) return 6;
+    if (bitrate == 128 || bitrate == 160) return 7;
+    if (bitrate == 192 || bitrate == 256) return 8;
+    if (bitrate >= 320) return 9;
+    return 0;
+}
+
+float FFrameDecoder::digitalToReal(int q, int bits) {
+    if (bits < 1 || bits > 31) throw IllegalArgumentException("Code width " + std::to_string(bits) + " out of range");
+    const int h = 1 << (bits - 1);
+    const float d = static_cast<float>(h) - 1.0f;
+    const float v = static_cast<float>(wrapSub(q, h)) / d;
+    const float vv = v * v;
+    return vv * v;
+}
+
+float FFrameDecoder::digitalToRealMaximum(int q, int bits) { return digitalToReal(q, bits) * frame::kMaximumScale; }
+
+void FFrameDecoder::decode(BitReader& br, Row& row, int bits, int offset, bool magnitudeOnly) {
+    const int count = br.readInteger(bits);
+    if (count <= 0) return;
+    const int res = br.readInteger(frame::kResolutionBits) + 4;
+    const float maximum = digitalToRealMaximum(br.readInteger(8), 8);
+    const int64_t widest = (int64_t{1} << (bits < 62 ? bits : 62)) - 1;
+    for (int n = 0; n < count; ++n) {
+        const int idx = br.readInteger(bits);
+        float re, im;
+        if (magnitudeOnly) {
+            const float m = digitalToReal(br.readInteger(res), res) * maximum;
+            re = abs(m) / kSqrt2;
+            im = m / kSqrt2;
+        } else {
+            const int a = br.readInteger(res);
+            const int p = br.readInteger(res);
+            re = digitalToReal(a, res) * maximum;
+            im = digitalToReal(p, res) * maximum;
+        }
+        if (idx > widest) throw EOBFException("Out of allocated frame space: " + std::to_string(idx));
+        const int64_t bin = static_cast<int64_t>(offset) + idx;
+        if (bin < 0 || bin >= static_cast<int64_t>(row.size())) {
+            throw IndexOutOfBoundsException(outOfBoundsMessage(bin, static_cast<int64_t>(row.size())));
+        }
+        row[static_cast<size_t>(bin)] = Complex{re, im};
+    }
+}
+
+void FFrameDecoder::cloneSpectrum(Spectrum& c) {
+    for (Row& row : c) {
+        for (int k = 1; k < kBlock; ++k) row[static_cast<size_t>(kBlock - k)] = Complex{row[static_cast<size_t>(k)].re, -row[static_cast<size_t>(k)].im};
+    }
+}
+
+double FFrameDecoder::logistic(int x) { return -0.016398 + 1.0328 / (1 + 61.983867 * std::exp(-0.103172 * x)); }
+
+double FFrameDecoder::logisticInverse(int x) { return logistic(kOverlap - x); }
+
+double FFrameDecoder::linear(int x) { return static_cast<double>(x) / kOverlap; }
+
+double FFrameDecoder::linearInverse(int x) { return static_cast<double>(kOverlap - x) / kOverlap; }
+
+void FFrameDecoder::fade(Block& s, Tails& t) {
+    const std::array<double, kOverlap + 1>& w = fadeWeights();
+    for (size_t r = 0; r < s.size(); ++r) {
+        for (int i = 0; i < kOverlap; ++i) {
+            const size_t j = static_cast<size_t>(i);
+            s[r][j] = toInt(w[j] * s[r][j] + w[static_cast<size_t>(kOverlap - i)] * t[r][j]);
+        }
+    }
+    for (size_t r = 0; r < s.size(); ++r) {
+        for (int i = 0; i < kOverlap; ++i) t[r][static_cast<size_t>(i)] = s[r][static_cast<size_t>(kWritten + i)];
+    }
+}
+
+void FFrameDecoder::decode() {
+    // Entries can reach bin 762; the bins above 512 only feed the mirror,
+    // which the inverse transform does not need.
+    for (Row& row : c) std::fill(row.begin(), row.begin() + kReachable, Complex{0.0, 0.0});
+    decoded_ = true;
+    const int fifth = bandFiveBits(b);
+    for (Row& row : c) {
+        for (int band = 0; band < frame::kBands; ++band) {
+            const frame::Band& layout = frame::kBand[band];
+            decode(br, row, band == 5 ? fifth : layout.indexBits, layout.first, layout.magnitudeOnly);
+        }
+    }
+    // The rows are Hermitian spectra: the inverse reads bins 0 to 512 and
+    // gives the samples FFIT gives after cloneSpectrum.
+    for (size_t r = 0; r < c.size(); ++r) Pelmar::FFITHermitian(c[r].data(), samples[r].data(), kBlock);
+    for (int i = 0; i < kBlock; ++i) {
+        const int32_t mid = samples[0][static_cast<size_t>(i)];
+        const int32_t side = samples[1][static_cast<size_t>(i)];
+        samples[0][static_cast<size_t>(i)] = wrapAdd(mid, side);
+        samples[1][static_cast<size_t>(i)] = wrapSub(mid, side);
+    }
+    fade(samples, trans);
+    uint8_t bytes[4 * kBlock];
+    Pelmar::intToByte(samples[0].data(), samples[1].data(), kBlock, bytes);
+    if (isSDL) {
+        if (sdl != nullptr) sdl->write(bytes, 0, 4 * kWritten);
+    } else {
+        if (waos == nullptr) throw NullPointerException("No output for the decoded samples");
+        waos->write(bytes, 4 * kWritten);
+    }
+    br.close();
+}
+
+std::vector<int32_t> FFrameDecoder::getSamples() const {
+    std::vector<int32_t> m(kBlock / 4);
+    for (size_t i = 0; i < m.size(); ++i) m[i] = wrapAdd(samples[0][i], samples[1][i]) / 2;
+    return m;
+}
+
+std::string FFrameDecoder::toString() const {
+    if (!decoded_) throw NullPointerException("The spectrum has not been decoded");
+    std::string s = "bloc n\u00b0";
+    s += std::to_string(id) + "\n";
+    for (size_t r = 0; r < c.size(); ++r) {
+        s += r == 0 ? "canal gauche\n" : "canal droit\n";
+        for (int k = 0; k < kBlock / 2; ++k) {
+            const Complex& v = c[r][static_cast<size_t>(k)];
+            s += std::to_string(k) + " # " + toDecimalText(static_cast<float>(v.re)) + " # " +
+                 toDecimalText(static_cast<float>(v.im)) + " # " +
+                 toDecimalText(static_cast<float>(std::sqrt(v.re * v.re + v.im * v.im))) + "\n";
+        }
+    }
+    return s + "\n";
+}
+
+}  // namespace zarnv2

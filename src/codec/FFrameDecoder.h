@@ -1,0 +1,78 @@
+#pragma once
+// Decodes one frame into 944 stereo sample frames of 16-bit PCM, cross-fading
+// the block's first 80 samples with the caller's tails of the previous block.
+
+#include "codec/BitReader.h"
+#include "codec/Complex.h"
+#include "codec/Reportable.h"
+#include "codec/ZarnV2Format.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zarnv2 {
+
+class AudioOutputLine;
+class InputStream;
+class OutputStream;
+
+// The caller's tails: the last 80 samples of the previous block, left row
+// then right row, zero at the start of a file.
+using Tails = std::array<std::array<int32_t, ZarnV2Format::tailleTransition>, 2>;
+
+class FFrameDecoder : public Reportable {
+public:
+    using Row = std::array<Complex, ZarnV2Format::tailleBloc>;
+    using Spectrum = std::array<Row, 2>;
+    using Block = std::array<std::array<int32_t, ZarnV2Format::tailleBloc>, 2>;
+
+    // Reads the frame's first byte; does not decode.
+    FFrameDecoder(int id, Tails& trans, int bitrate, InputStream& in);
+    // Decodes to the WAV writer: 3776 bytes in one write.
+    FFrameDecoder(int id, Tails& trans, int bitrate, InputStream& in, OutputStream& waos);
+    // Decodes to the line; a null line skips the write.
+    FFrameDecoder(int id, Tails& trans, int bitrate, InputStream& in, AudioOutputLine* sdl);
+    FFrameDecoder(const FFrameDecoder&) = delete;
+    FFrameDecoder& operator=(const FFrameDecoder&) = delete;
+
+    // The spectrum as decode left it; NullPointerException before decode.
+    std::string toString() const;
+    // The mid signal of the block's first 256 samples as decode left them.
+    std::vector<int32_t> getSamples() const;
+    // Reads the frame, writes its 944 sample frames, updates the tails and
+    // leaves the input at the next frame. A damaged frame fails before
+    // anything is written or the tails change.
+    void decode();
+
+    // The band reader: one band record into row, entry index i at bin offset + i.
+    static void decode(BitReader& br, Row& row, int bits, int offset, bool magnitudeOnly);
+    // Mirrors both rows: row[N - k] = conj(row[k]) for k ascending from 1.
+    static void cloneSpectrum(Spectrum& c);
+    // Cross-fades s[.][0..79] with t, then puts s[.][944..1023] into t.
+    static void fade(Block& s, Tails& t);
+    static float digitalToReal(int q, int bits);
+    static float digitalToRealMaximum(int q, int bits);
+    static double logistic(int x);         // weight of the new block
+    static double logisticInverse(int x);  // weight of the tail: logistic(80 - x)
+    static double linear(int x);
+    static double linearInverse(int x);
+    static float abs(float x) { return x > 0 ? x : -x; }
+
+private:
+    static int bandFiveBits(int bitrate);
+
+    AudioOutputLine* sdl = nullptr;
+    BitReader br;
+    Block samples{};
+    Spectrum c;
+    int b;
+    Tails& trans;
+    int id;
+    OutputStream* waos = nullptr;
+    bool isSDL = false;
+    bool decoded_ = false;  // the spectrum's slots are empty until decode
+};
+
+}  // namespace zarnv2
