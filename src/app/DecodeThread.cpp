@@ -63,7 +63,7 @@ void DecodeThread::decodeFile(Streams& s) {
     const ZarnHeader header(*s.input);  // an invalid bitrate fails before the output is touched
     const int n = header.getFrameNumber();
     const int bitrate = header.getBitrate();
-    FFrameDecoder::Tails trans{};
+    Tails trans{};
 
     RandomAccessFile(out.getPath(), "rw").setLength(0);
     s.waos = std::make_unique<WavWriter>(out, BYTES_PER_FRAME * n);

@@ -10,7 +10,9 @@ std::string ZarnFile::describe(const File& f) {
     FileInputStream in(f);  // closed on every way out
     const ZarnHeader header(in);
     const std::string time = ZarnV2Format::getStringTime(&f, header.getFrameNumber());
-    return "(" + time.substr(0, time.find('"')) + " " + std::to_string(header.getBitrate()) + "kbps)";
+    std::string text = "(";
+    text.append(time, 0, time.find('"')).append(" ").append(std::to_string(header.getBitrate())).append("kbps)");
+    return text;
 }
 
 std::string ZarnFile::toString() const {

@@ -2,6 +2,7 @@
 
 #include "app/JobReport.h"
 #include "app/WavWriter.h"
+#include "codec/CodecTestSupport.h"
 #include "codec/ZarnV2Format.h"
 #include "support/RecordingJobReport.h"
 #include "support/TempDir.h"
@@ -228,4 +229,49 @@ TEST_F(DecodeJob, InputShorterThanItsHeaderDecodesToTheFullLength) {
     EXPECT_EQ(report->eventsStartingWith("failed").size(), 0u);
     EXPECT_EQ(readBytes(out).size(), 46 + 5 * PCM_PER_FRAME);
     expectReadableWav(out, 5);
+}
+
+TEST_F(DecodeJob, WritesWhatTheFrameDecoderGivesAcrossTheFile) {
+    const int n = 40;
+    const int bitrate = 128;
+    const SampleBlock signal = chord(944 * n);
+    std::vector<uint8_t> file = zarnHeaderBytes(n, bitrate);
+    for (int i = 0; i < n; ++i) {
+        const std::vector<uint8_t> frame = encodeFrame(signal, i, bitrate);
+        file.insert(file.end(), frame.begin(), frame.end());
+    }
+    writeBytes(in, file);
+    run();
+    EXPECT_EQ(report->eventsStartingWith("failed").size(), 0u);
+
+    // the frames decoded in order, one pair of tails carried through the file
+    ByteArrayInputStream frames(std::vector<uint8_t>(file.begin() + 8, file.end()));
+    ByteArrayOutputStream expected;
+    Tails tails{};
+    for (int i = 0; i < n; ++i) FFrameDecoder(i, tails, bitrate, frames, expected);
+    const auto bytes = readBytes(out);
+    ASSERT_EQ(bytes.size(), 46 + n * PCM_PER_FRAME);
+    EXPECT_TRUE(std::equal(expected.toByteArray().begin(), expected.toByteArray().end(), bytes.begin() + 46));
+    expectReadableWav(out, n);
+
+    // libsndfile reads the same samples back
+    SF_INFO info{};
+    SNDFILE* f = sf_open(out.c_str(), SFM_READ, &info);
+    ASSERT_NE(f, nullptr);
+    std::vector<int16_t> read(static_cast<size_t>(info.frames) * 2);
+    EXPECT_EQ(sf_readf_short(f, read.data(), info.frames), info.frames);
+    sf_close(f);
+    const SampleBlock decoded = pcm(std::vector<uint8_t>(bytes.begin() + 46, bytes.end()));
+    for (size_t k = 0; k < read.size(); k += 997) ASSERT_EQ(read[k], decoded[k % 2][k / 2]) << k;
+
+    // and it is the input again, 80 samples late (the first block starts 80 before the input)
+    double power = 0, error = 0;
+    for (size_t ch = 0; ch < 2; ++ch) {
+        for (size_t j = 944 * 2; j < 944 * (n - 2); ++j) {
+            const double want = signal[ch][j - 80];
+            power += want * want;
+            error += (decoded[ch][j] - want) * (decoded[ch][j] - want);
+        }
+    }
+    EXPECT_GT(10 * std::log10(power / error), 10.0);
 }

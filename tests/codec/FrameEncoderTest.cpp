@@ -208,7 +208,7 @@ TEST(FrameEncoder, SilenceGivesTwelveEmptyRecordsAndZeroBytes) {
 TEST(FrameEncoder, EveryFrameHasItsExactLength) {
     const std::vector<SampleBlock> blocks = {
         noise(1024, 8, 32768), generate(2, 1024, [](int, int i) { return i % 2 ? 2147483647 : -2147483647 - 1; }),
-        generate(2, 1024, [](int ch, int i) { return ch ? 0 : (i * 1103515245) % 40000; })};
+        generate(2, 1024, [](int ch, int i) { return ch ? 0 : static_cast<int>((int64_t{i} * 1103515245) % 40000); })};
     for (const SampleBlock& b : blocks) {
         for (int bitrate : kBitrates) {
             EXPECT_EQ(encodeBlock(b, bitrate).size(), static_cast<size_t>(ZarnV2Format::nbOctets(bitrate))) << bitrate;
