@@ -76,11 +76,23 @@ void ConfigProperties::load() {
     std::error_code ec;
     const std::string workingDir = std::filesystem::current_path(ec).string();
     const std::pair<const char*, std::string> defaults[] = {
-        {MP3DIR, ""},         {OUTPUTDIR, workingDir}, {OUTFILE, "mp3cd"},     {OUTPUTTXT, "true"},
-        {OUTPUTCDR, "true"},  {OUTPUTCDI, "true"},     {OUTPUTHTML, "true"},   {ADDTRACKNUMS, "true"},
-        {CAP_DIR_NAMES, "true"}, {CONVERT_UNDERSCORE_TO_SPACE, "true"},        {FOLDER_NUMBER_START, "1"},
-        {DIR_PREFIX, ""},     {ID3_TRACKNAME, "true"}, {REMOVE_LEADING_TRACK, "true"},
-        {INDENT, "true"},     {UPDATE_CHECK, "true"},  {SHOW_SPLASH, "true"},
+        {MP3DIR, ""},
+        {OUTPUTDIR, workingDir},
+        {OUTFILE, "mp3cd"},
+        {OUTPUTTXT, "true"},
+        {OUTPUTCDR, "true"},
+        {OUTPUTCDI, "true"},
+        {OUTPUTHTML, "true"},
+        {ADDTRACKNUMS, "true"},
+        {CAP_DIR_NAMES, "true"},
+        {CONVERT_UNDERSCORE_TO_SPACE, "true"},
+        {FOLDER_NUMBER_START, "1"},
+        {DIR_PREFIX, ""},
+        {ID3_TRACKNAME, "true"},
+        {REMOVE_LEADING_TRACK, "true"},
+        {INDENT, "true"},
+        {UPDATE_CHECK, "true"},
+        {SHOW_SPLASH, "true"},
     };
     for (const auto& [key, value] : defaults) props->setProperty(key, value);
     if (trace) std::cout << "Saving to " << path << std::endl;

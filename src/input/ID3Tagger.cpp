@@ -20,7 +20,8 @@ std::string textField(const std::array<uint8_t, kTagSize>& tag, int from, int wi
 void putField(std::array<uint8_t, kTagSize>& tag, int& at, const std::string& text, int width) {
     const std::u32string cps = toCodePoints(text);
     for (int i = 0; i < width; ++i) {
-        tag[static_cast<size_t>(at++)] = i < static_cast<int>(cps.size()) ? static_cast<uint8_t>(cps[static_cast<size_t>(i)] & 0xFF) : 0;
+        tag[static_cast<size_t>(at++)] =
+            i < static_cast<int>(cps.size()) ? static_cast<uint8_t>(cps[static_cast<size_t>(i)] & 0xFF) : 0;
     }
 }
 

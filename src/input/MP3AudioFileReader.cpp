@@ -14,7 +14,9 @@ namespace {
 void printStackTrace(const Throwable& t) { std::cerr << ErrorReport::of(t).text() << std::flush; }
 
 // A stream the caller owns, handed on without taking it over.
-std::shared_ptr<InputStream> borrowed(InputStream& stream) { return std::shared_ptr<InputStream>(std::shared_ptr<InputStream>(), &stream); }
+std::shared_ptr<InputStream> borrowed(InputStream& stream) {
+    return std::shared_ptr<InputStream>(std::shared_ptr<InputStream>(), &stream);
+}
 
 }  // namespace
 

@@ -17,8 +17,7 @@ int MP3AudioInputStream::read(std::vector<uint8_t>& b, int off, int len) {
     if (len <= 0) return len;
     if (off < 0 || static_cast<size_t>(off) + static_cast<size_t>(len) > b.size()) {
         throw IndexOutOfBoundsException("Range [" + std::to_string(off) + ", " + std::to_string(off) + " + " +
-                                        std::to_string(len) + ") out of bounds for length " +
-                                        std::to_string(b.size()));
+                                        std::to_string(len) + ") out of bounds for length " + std::to_string(b.size()));
     }
     for (int i = off; i < off + len;) {
         if (rang >= dim) {

@@ -16,7 +16,7 @@ MP3InputStream::MP3InputStream(std::shared_ptr<InputStream> in)
     buffered_.mark(4);
     uint8_t header[4] = {0, 0, 0, 0};
     const int n = readFully(buffered_, header, 4);
-    if constexpr (DEBUG) assert(n == 4);
+    if constexpr (DEBUG_CHECKS) assert(n == 4);
     (void)n;
     analyzeMP3Header(header);
     buffered_.reset();
@@ -94,8 +94,8 @@ AudioFormat MP3InputStream::getFormat() const {
     const Decoder& d = openDecoder();
     const auto rate = static_cast<float>(d.getOutputFrequency());
     const int channels = d.getOutputChannels();
-    return AudioFormat(AudioFormat::Encoding::PCM_SIGNED, rate, 16, channels, channels == -1 ? -1 : 2 * channels,
-                       rate, false);
+    return AudioFormat(AudioFormat::Encoding::PCM_SIGNED, rate, 16, channels, channels == -1 ? -1 : 2 * channels, rate,
+                       false);
 }
 
 int64_t MP3InputStream::getFrameLength() const {

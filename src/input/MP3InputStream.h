@@ -45,7 +45,7 @@ public:
 
 private:
     // Turns on the check that the start check read all four bytes.
-    static constexpr bool DEBUG = false;
+    static constexpr bool DEBUG_CHECKS = false;
 
     static void analyzeMP3Header(const uint8_t h[4]);
     void playOneFrame();

@@ -60,8 +60,7 @@ MP3Object::MP3Object(const std::string& path) {
     }
 }
 
-void MP3Object::forEachMP3InDir(const File& folder,
-                                const std::function<void(const File&, const ProbedMPEGInfo&)>& f) {
+void MP3Object::forEachMP3InDir(const File& folder, const std::function<void(const File&, const ProbedMPEGInfo&)>& f) {
     const std::optional<std::vector<File>> entries = folder.listFiles();
     if (!entries) throw IOException("Cannot list the folder " + folder.getPath());
     for (const File& entry : *entries) {
@@ -223,8 +222,9 @@ void MP3Object::doDisplayString() {
         } else {
             const std::u32string name = toCodePoints(filename);
             if (name.size() < 4) {
-                throw IndexOutOfBoundsException("begin 0, end " + std::to_string(static_cast<int64_t>(name.size()) - 4) +
-                                                ", length " + std::to_string(name.size()));
+                throw IndexOutOfBoundsException("begin 0, end " +
+                                                std::to_string(static_cast<int64_t>(name.size()) - 4) + ", length " +
+                                                std::to_string(name.size()));
             }
             s = toUtf8(name.substr(0, name.size() - 4));
         }
@@ -241,7 +241,8 @@ void MP3Object::doDisplayString() {
         } else if (withSize) {
             suffix = " [" + size + SIZE_ABBR + "]";
         }
-        if (C::getBoolean(C::ADD_BITRATE)) suffix += std::string(1, SPACE) + O_BRACK + std::to_string(bitrate) + BITRATE_ABBR + C_BRACK;
+        if (C::getBoolean(C::ADD_BITRATE))
+            suffix += std::string(1, SPACE) + O_BRACK + std::to_string(bitrate) + BITRATE_ABBR + C_BRACK;
         s += suffix;
     }
     if (C::getBoolean(C::CONVERT_UNDERSCORE_TO_SPACE)) {
@@ -294,8 +295,13 @@ std::string MP3Object::toString() const {
 int MP3Object::main(const std::vector<std::string>& args) {
     if (args.empty()) throw IndexOutOfBoundsException("Index 0 out of bounds for length 0");
     const MP3Object o(args[0]);
-    std::cout << o.type << "\n" << o.size << "\n" << o.filename << "\n" << orNull(o.id3_trackname) << "\n"
-              << o.playtime << "\n" << o.thepath << "\n" << "TOSTRING:" << std::endl;
+    std::cout << o.type << "\n"
+              << o.size << "\n"
+              << o.filename << "\n"
+              << orNull(o.id3_trackname) << "\n"
+              << o.playtime << "\n"
+              << o.thepath << "\n"
+              << "TOSTRING:" << std::endl;
     const std::string dump = o.toString();
     std::cout << dump << std::endl;
     return 0;

@@ -32,9 +32,7 @@ int64_t divide(int64_t a, int64_t b) {
     return a / b;
 }
 
-bool startsWithId3(const uint8_t* b) {
-    return (b[0] | 0x20) == 'i' && (b[1] | 0x20) == 'd' && b[2] == '3';
-}
+bool startsWithId3(const uint8_t* b) { return (b[0] | 0x20) == 'i' && (b[1] | 0x20) == 'd' && b[2] == '3'; }
 
 }  // namespace
 
@@ -131,7 +129,8 @@ ProbedMPEGInfo MPEGProber::probeFile(const File& file) {
         info.mBitrate = static_cast<int32_t>(divide(info.mFileSize * 8, info.mLength));
     } else {
         info.mFileSize = file.length() - offset - 4 - (info.mID3 ? 128 : 0);
-        info.mBitrate = (*bitRates[static_cast<size_t>(info.mVersion)][static_cast<size_t>(layer)])[static_cast<size_t>(bitrateIndex)];
+        info.mBitrate = (*bitRates[static_cast<size_t>(info.mVersion)]
+                                  [static_cast<size_t>(layer)])[static_cast<size_t>(bitrateIndex)];
         if (info.mBitrate == -1) throw MPEGProbeException("Illegal bitrate specified");
         info.mLength = divide(info.mFileSize, info.mBitrate / 8);
     }

@@ -16,11 +16,12 @@ public:
     using BitRateTable = std::array<int32_t, 16>;
 
     // kbit/s by bitrate index; -1 for free format (0) and the forbidden index (15).
-    static constexpr BitRateTable bitRateV1L1 = {-1, 32, 64, 96, 128, 160, 192, 224,
+    static constexpr BitRateTable bitRateV1L1 = {-1,  32,  64,  96,  128, 160, 192, 224,
                                                  256, 288, 320, 352, 384, 416, 448, -1};
-    static constexpr BitRateTable bitRateV1L2 = {-1, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384, -1};
+    static constexpr BitRateTable bitRateV1L2 = {-1,  32,  48,  56,  64,  80,  96,  112,
+                                                 128, 160, 192, 224, 256, 320, 384, -1};
     static constexpr BitRateTable bitRateV1L3 = {-1, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, -1};
-    static constexpr BitRateTable bitRateV2L1 = {-1, 32, 48, 56, 64, 80, 96, 112,
+    static constexpr BitRateTable bitRateV2L1 = {-1,  32,  48,  56,  64,  80,  96,  112,
                                                  128, 144, 160, 176, 192, 224, 256, -1};
     static constexpr BitRateTable bitRateV2L2 = {-1, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, -1};
     static constexpr BitRateTable bitRateV2L3 = bitRateV2L2;
@@ -31,7 +32,8 @@ public:
         {&noBitRates, &bitRateV1L1, &bitRateV1L2, &bitRateV1L3},
     }};
     // [version][sample-rate index] in Hz; MPEG-2.5 frames take the MPEG-2 row.
-    static constexpr std::array<std::array<int32_t, 3>, 2> sampleRates = {{{22050, 24000, 16000}, {44100, 48000, 32000}}};
+    static constexpr std::array<std::array<int32_t, 3>, 2> sampleRates = {
+        {{22050, 24000, 16000}, {44100, 48000, 32000}}};
     // Samples per frame by layer.
     static constexpr std::array<int32_t, 4> bs = {-1, 384, 1152, 1152};
 

@@ -44,17 +44,17 @@ public:
 private:
     friend class MPEGProber;
 
-    int32_t mVersion = 0;         // 1 for MPEG-1, 0 for MPEG-2 and MPEG-2.5
-    int64_t mLength = 0;          // play time in milliseconds
-    int64_t mFileSize = 0;        // audio bytes
+    int32_t mVersion = 0;   // 1 for MPEG-1, 0 for MPEG-2 and MPEG-2.5
+    int64_t mLength = 0;    // play time in milliseconds
+    int64_t mFileSize = 0;  // audio bytes
     int32_t mLayer = 0;
-    int32_t mBitrate = 0;         // kbit/s; the average for VBR
+    int32_t mBitrate = 0;  // kbit/s; the average for VBR
     int32_t mSamplingRate = 0;
     int32_t mChannelMode = 0;     // 1 stereo, 2 joint stereo, 3 dual channel, 4 single channel
     int32_t mIntensityBands = 0;  // joint stereo of layers I and II: mode extension + 1; else -1
     std::optional<ID3Tag> mID3;
     bool mVBR = false;
-    bool mPadding = false;        // never set
+    bool mPadding = false;  // never set
     bool mIntensityStereo = false;
     bool mMSStereo = false;
     bool mCRCProtected = false;

@@ -20,7 +20,7 @@ AudioFormat::AudioFormat(Encoding encoding, float sampleRate, int sampleSizeInBi
 
 AudioFormat::AudioFormat(float sampleRate, int sampleSizeInBits, int channels, bool isSigned, bool bigEndian)
     : AudioFormat(isSigned ? Encoding::PCM_SIGNED : Encoding::PCM_UNSIGNED, sampleRate, sampleSizeInBits, channels,
-                  (channels == -1 || sampleSizeInBits == -1) ? -1 : ((sampleSizeInBits + 7) / 8) * channels,
-                  sampleRate, bigEndian) {}
+                  (channels == -1 || sampleSizeInBits == -1) ? -1 : ((sampleSizeInBits + 7) / 8) * channels, sampleRate,
+                  bigEndian) {}
 
 }  // namespace zarnv2

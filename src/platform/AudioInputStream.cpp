@@ -38,8 +38,9 @@ int AudioInputStream::read(uint8_t* b, int len) {
         pushBack_.clear();
     }
     const int r = stream_->read(b + done, len - done);
-    if (r < 0 && done == 0) return -1;
-    if (r > 0) done += r;
+    // At the end, the bytes of a frame cut short are no frame.
+    if (r < 0) return -1;
+    done += r;
     const int partial = done % frameSize_;
     if (partial > 0) {
         pushBack_.assign(b + done - partial, b + done);

@@ -94,25 +94,28 @@ auto guarded(void* user, F f, decltype(f()) onFailure) {
 }
 
 sf_count_t vioLength(void* u) {
-    return guarded(u, [u] { return static_cast<sf_count_t>(static_cast<Source*>(u)->length()); }, sf_count_t{-1});
+    return guarded(
+        u, [u] { return static_cast<sf_count_t>(static_cast<Source*>(u)->length()); }, sf_count_t{-1});
 }
 sf_count_t vioSeek(sf_count_t offset, int whence, void* u) {
-    return guarded(u, [=] { return static_cast<sf_count_t>(static_cast<Source*>(u)->seek(offset, whence)); },
-                   sf_count_t{-1});
+    return guarded(
+        u, [=] { return static_cast<sf_count_t>(static_cast<Source*>(u)->seek(offset, whence)); }, sf_count_t{-1});
 }
 sf_count_t vioRead(void* ptr, sf_count_t count, void* u) {
-    return guarded(u, [=] { return static_cast<sf_count_t>(static_cast<Source*>(u)->read(ptr, count)); },
-                   sf_count_t{0});
+    return guarded(
+        u, [=] { return static_cast<sf_count_t>(static_cast<Source*>(u)->read(ptr, count)); }, sf_count_t{0});
 }
 sf_count_t vioWrite(const void*, sf_count_t, void*) { return 0; }
 sf_count_t vioTell(void* u) {
-    return guarded(u, [u] { return static_cast<sf_count_t>(static_cast<Source*>(u)->tell()); }, sf_count_t{-1});
+    return guarded(
+        u, [u] { return static_cast<sf_count_t>(static_cast<Source*>(u)->tell()); }, sf_count_t{-1});
 }
 
 SF_VIRTUAL_IO virtualIO{vioLength, vioSeek, vioRead, vioWrite, vioTell};
 
 // Bytes per sample of the encodings whose data bytes mean something as stored;
-// 0 for compressed ones (FLAC, Vorbis, ADPCM, MPEG, ...), which this reader refuses.
+// 0 for compressed ones (ADPCM, GSM, ...), which this reader refuses, as it does
+// the containers that always compress (FLAC, Ogg, MPEG).
 int bytesPerSample(int subtype) {
     switch (subtype) {
         case SF_FORMAT_PCM_S8:
@@ -155,7 +158,9 @@ AudioFileFormat::Type typeOf(int major) {
     }
 }
 
-int clampToInt(int64_t v) { return v > std::numeric_limits<int>::max() ? AudioSystem::NOT_SPECIFIED : static_cast<int>(v); }
+int clampToInt(int64_t v) {
+    return v > std::numeric_limits<int>::max() ? AudioSystem::NOT_SPECIFIED : static_cast<int>(v);
+}
 
 // An open sound file: its format and, through read, its data bytes as stored.
 class SndfileDataStream : public InputStream {
@@ -166,8 +171,9 @@ public:
         if (!sndfile_) {
             throw UnsupportedAudioFileException(std::string("File of unsupported format: ") + sf_strerror(nullptr));
         }
-        const int subtype = info_.format & SF_FORMAT_SUBMASK;
-        bytesPerSample_ = bytesPerSample(subtype);
+        const int major = info_.format & SF_FORMAT_TYPEMASK;
+        const bool compressedContainer = major == SF_FORMAT_FLAC || major == SF_FORMAT_OGG || major == SF_FORMAT_MPEG;
+        bytesPerSample_ = compressedContainer ? 0 : bytesPerSample(info_.format & SF_FORMAT_SUBMASK);
         if (bytesPerSample_ == 0 || info_.channels <= 0) {
             close();
             throw UnsupportedAudioFileException("File of unsupported format: compressed or empty sound data");

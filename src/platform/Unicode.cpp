@@ -129,8 +129,12 @@ char32_t toUpperCase(char32_t c) {
     return static_cast<char32_t>(towupper_l(static_cast<wint_t>(c), utf8Locale()));
 }
 
-std::string lowerCaseText(const std::string& utf8) { return mapText(utf8, [](char32_t c) { return toLowerCase(c); }); }
-std::string upperCaseText(const std::string& utf8) { return mapText(utf8, [](char32_t c) { return toUpperCase(c); }); }
+std::string lowerCaseText(const std::string& utf8) {
+    return mapText(utf8, [](char32_t c) { return toLowerCase(c); });
+}
+std::string upperCaseText(const std::string& utf8) {
+    return mapText(utf8, [](char32_t c) { return toUpperCase(c); });
+}
 
 bool isDigit(char32_t c) {
     for (const auto& run : kDigitRuns) {

@@ -16,7 +16,9 @@ std::shared_ptr<InputStream> bytesStream(std::vector<uint8_t> bytes) {
     return std::make_shared<ByteArrayInputStream>(std::move(bytes));
 }
 
-std::shared_ptr<InputStream> fileStream(const std::string& name) { return std::make_shared<FileInputStream>(fixture(name)); }
+std::shared_ptr<InputStream> fileStream(const std::string& name) {
+    return std::make_shared<FileInputStream>(fixture(name));
+}
 
 std::vector<uint8_t> withPrefix(const std::string& prefix, const std::string& name) {
     std::vector<uint8_t> bytes(prefix.begin(), prefix.end());
@@ -77,7 +79,8 @@ TEST(MP3InputStream, StartCheckAcceptsFrameSyncAndId3InAnyCase) {
         MP3InputStream s(bytesStream(withPrefix(id3 + header, "cbr_notag_44100_stereo")));
         EXPECT_EQ(s.getFormat().getSampleRate(), 44100.0f) << id3;
     }
-    for (const std::string bad : {"ID4", "iD4"}) EXPECT_EQ(startFailure(withPrefix(bad + header, "cbr_notag_44100_stereo")), kSyncMessage);
+    for (const std::string bad : {"ID4", "iD4"})
+        EXPECT_EQ(startFailure(withPrefix(bad + header, "cbr_notag_44100_stereo")), kSyncMessage);
 }
 
 TEST(MP3InputStream, StartCheckOnRealFrameHeaders) {
@@ -93,8 +96,26 @@ TEST(MP3InputStream, StartCheckOnRealFrameHeaders) {
 TEST(MP3InputStream, ShortStartsAreCheckedWithZeros) {
     EXPECT_EQ(startFailure({}), kSyncMessage);
     EXPECT_EQ(startFailure({0xFF}), kSyncMessage);
-    // "ID3" alone passes the start check; what follows is the library's affair.
-    EXPECT_NE(startFailure({'I', 'D', '3'}), kSyncMessage);
+    // "ID3" alone passes the start check; the library then finds no frame, so
+    // there is no decoder to tell the format.
+    MP3InputStream id3(bytesStream({'I', 'D', '3'}));
+    EXPECT_FALSE(id3.isOpen());
+    EXPECT_THROW(id3.getFormat(), NullPointerException);
+    uint8_t b[8];
+    EXPECT_EQ(id3.read(b, 8), -1);
+}
+
+TEST(MP3InputStream, LibraryFailureOnTheFirstFrameIsUnsupportedAudio) {
+    // An ID3v2 tag that claims far more bytes than the stream holds.
+    std::vector<uint8_t> bytes(20, 0);
+    bytes[0] = 'I';
+    bytes[1] = 'D';
+    bytes[2] = '3';
+    bytes[3] = 4;
+    bytes[6] = bytes[7] = 0x7F;
+    const std::string message = startFailure(bytes);
+    EXPECT_FALSE(message.empty());
+    EXPECT_NE(message, kSyncMessage);
 }
 
 TEST(MP3InputStream, StereoFramesComeInNineReadsOf512) {
@@ -170,15 +191,18 @@ TEST(MP3InputStream, FormatAndFrameLengthOfEachRate) {
 }
 
 TEST(MP3InputStream, SampleCountIsTheLibrarysOwn) {
-    for (const char* name : {"cbr_info_44100_stereo", "cbr_notag_44100_stereo", "vbr_xing_44100_stereo",
-                             "cbr_info_22050_stereo", "cbr_notag_44100_mono", "cbr_info_16000_stereo",
-                             "id3v2_44100_stereo", "id3both_44100_stereo"}) {
+    int compared = 0;
+    for (const std::string& name : allFixtures()) {
+        // MPEG-2.5 files do not pass the start check.
+        if (readBytes(fixture(name))[1] == 0xE3) continue;
         MP3InputStream s(fileStream(name));
         const int channels = s.getFormat().getChannels();
         const Drained d = drain(s, 4096);
         EXPECT_EQ(d.bytes / (2 * channels), libraryLength(fixture(name))) << name;
         EXPECT_EQ(static_cast<int64_t>(s.getPosition()), d.bytes / 2) << name;
+        ++compared;
     }
+    EXPECT_GE(compared, 13);
 }
 
 TEST(MP3InputStream, CloseReleasesTheDecoderOnly) {
