@@ -124,6 +124,21 @@ TEST_F(EncodeJob, FrameCountFollowsTheSampleCount) {
     EXPECT_EQ(ZarnV2::getFrameNumber(File(dir.file("missing.mp3"))), 1);
 }
 
+TEST_F(EncodeJob, OtherSampleSizesAreReadAs16BitPairs) {
+    // The sample size only counts the frames; the bytes are read as 16-bit
+    // stereo, in reads of whole sample frames of the file's own size.
+    for (const int bits : {8, 24}) {
+        const size_t dataBytes = 944 * 3 * 2 * static_cast<size_t>(bits / 8);  // 2832 sample frames
+        writeBytes(in, wavBytes(2, 44100, bits, std::vector<uint8_t>(dataBytes, 0x35)));
+        report = std::make_shared<RecordingJobReport>();
+        run(96);
+        const std::vector<uint8_t> bytes = readBytes(out);
+        EXPECT_EQ(be32(bytes, 0), 4) << bits;
+        EXPECT_EQ(bytes.size(), 8u + 4 * 263) << bits;
+        EXPECT_TRUE(failures().empty());
+    }
+}
+
 TEST_F(EncodeJob, ReportsProgressAndSpeedInOrder) {
     writeWav(in, 2, 44100, musicLike(944 * 24, 2));  // 25 frames
     run();

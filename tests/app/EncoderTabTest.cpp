@@ -26,6 +26,10 @@ using namespace zarnv2::test;
 
 namespace {
 
+// Half an hour of silence, stored as a hole in the file: a job long enough to
+// be cancelled on the way.
+constexpr int64_t LONG_SILENCE = int64_t{44100} * 1800;
+
 std::string text(const QLabel* l) { return l->text().toStdString(); }
 
 int32_t be32(const std::vector<uint8_t>& b, size_t at) {
@@ -266,9 +270,7 @@ TEST_F(EncoderTab, EachEntryPassesItsBitrate) {
 }
 
 TEST_F(EncoderTab, RunningAndCancelledStates) {
-    // Ten minutes of silence stored as a hole: long enough to be cancelled on the way.
-    const int64_t frames = 944 * 28000;
-    writeSilentWav(dir.file("long.wav"), 2, frames);
+    writeSilentWav(dir.file("long.wav"), 2, LONG_SILENCE);
     choose(dir.file("long.wav"));
     QTest::mouseClick(e->encode, Qt::LeftButton);
     expectRunning(e);
@@ -282,7 +284,7 @@ TEST_F(EncoderTab, RunningAndCancelledStates) {
     const std::vector<uint8_t> bytes = readBytes(dir.file("long.zarnv2"));
     const int held = be32(bytes, 0);
     EXPECT_GT(held, 21);
-    EXPECT_LT(held, 28001);
+    EXPECT_LT(held, ZarnV2::frameCount(LONG_SILENCE));
     EXPECT_EQ(bytes.size(), 8 + static_cast<size_t>(held) * 351);
     EXPECT_EQ(held, e->et->getFramesEncoded());
 }
@@ -320,7 +322,7 @@ TEST_F(EncoderTab, BothEncodersAndTheDecoderRunAtOnce) {
     ZarnV2Encoder* e1 = window->encoder1;
     ZarnV2Encoder* e2 = window->encoder2;
     ZarnV2Decoder* d = window->decoder;
-    writeSilentWav(dir.file("long.wav"), 2, 944 * 28000);
+    writeSilentWav(dir.file("long.wav"), 2, LONG_SILENCE);
     const std::string song = wav("song.wav", 944 * 600);
     // What the second encode and the decode give when each runs alone.
     const auto alone = std::make_shared<RecordingJobReport>();
@@ -353,7 +355,7 @@ TEST_F(EncoderTab, BothEncodersAndTheDecoderRunAtOnce) {
     EXPECT_TRUE(d->sb->toolTip().startsWith("Average decoding speed: "));
 
     const std::vector<uint8_t> cancelled = readBytes(dir.file("long.zarnv2"));
-    EXPECT_LT(be32(cancelled, 0), 28001);
+    EXPECT_LT(be32(cancelled, 0), ZarnV2::frameCount(LONG_SILENCE));
     EXPECT_EQ(cancelled.size(), 8 + static_cast<size_t>(be32(cancelled, 0)) * 351);
     EXPECT_TRUE(readBytes(dir.file("song.zarnv2")) == readBytes(dir.file("alone.zarnv2")));
     EXPECT_EQ(readBytes(dir.file("input.decoded.wav")).size(), 46u + 601 * 3776);
