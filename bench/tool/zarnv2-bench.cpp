@@ -99,7 +99,7 @@ int makeInput(const std::string& out, double seconds, int bitrate) {
         for (int i = 0; i < frames; ++i) {
             fill(main, MAIN);
             fill(next, T);
-            FrameEncoder(i, prev, main, next, bitrate, os);
+            const FrameEncoder frame(i, prev, main, next, bitrate, os);  // writes the frame
             std::swap(prev, next);
         }
         os.close();
