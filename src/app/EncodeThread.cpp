@@ -106,7 +106,8 @@ private:
     void mendFrameCount() {
         const int64_t length = out_.length();
         if (length < HEADER_BYTES) return;
-        const int complete = toInt(static_cast<double>((length - HEADER_BYTES) / ZarnV2::nbOctets(bitrate_)));
+        const int64_t frames = checkedDiv(length - HEADER_BYTES, int64_t{ZarnV2::nbOctets(bitrate_)});
+        const int complete = toInt(static_cast<double>(frames));
         if (complete == *declared_) return;
         ByteArrayOutputStream header;
         ZarnHeader(complete, bitrate_).write(header);
