@@ -150,10 +150,13 @@ void FileOutputStream::write(const uint8_t* b, int len) {
 
 void FileOutputStream::drain() {
     if (buf_.empty()) return;
-    const std::vector<uint8_t> pending = std::move(buf_);
+    try {
+        writeAll(fd_, buf_.data(), buf_.size());
+    } catch (...) {
+        buf_.clear();  // what failed is not written again
+        throw;
+    }
     buf_.clear();
-    buf_.reserve(1 << 16);
-    writeAll(fd_, pending.data(), pending.size());
 }
 
 void FileOutputStream::flush() {

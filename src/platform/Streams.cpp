@@ -62,7 +62,7 @@ int readFully(InputStream& in, uint8_t* b, int len) {
     int done = 0;
     while (done < len) {
         const int r = in.read(b + done, len - done);
-        if (r < 0) break;
+        if (r <= 0) break;  // a stream that delivers nothing (say, less than one sample frame asked) ends it too
         done += r;
     }
     return done;

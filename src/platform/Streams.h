@@ -38,7 +38,7 @@ public:
     virtual void close() {}
 };
 
-// Reads exactly len bytes unless the stream ends first; returns the count.
+// Reads len bytes unless the stream ends (or delivers nothing) first; returns the count.
 int readFully(InputStream& in, uint8_t* b, int len);
 
 }  // namespace zarnv2

@@ -103,3 +103,19 @@ TEST(FileTest, NameParentAndListing) {
     EXPECT_TRUE(dir.listFiles().has_value());
     EXPECT_FALSE(f.listFiles().has_value());
 }
+
+namespace {
+// Delivers nothing for every request, as a PCM stream does when asked for less than one sample frame.
+struct NothingStream : InputStream {
+    int read() override { return -1; }
+    int read(uint8_t*, int) override { return 0; }
+};
+}  // namespace
+
+TEST(Streams, ReadFullyEndsWhenTheStreamDeliversNothing) {
+    NothingStream in;
+    uint8_t buf[3];
+    EXPECT_EQ(readFully(in, buf, 3), 0);
+    ByteArrayInputStream some({1, 2});
+    EXPECT_EQ(readFully(some, buf, 3), 2);
+}

@@ -2,6 +2,8 @@
 // Test helpers: a fresh folder of the test's own under the working directory,
 // files of given bytes, and the text a command prints.
 
+#include "support/Bytes.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -53,16 +55,6 @@ public:
 private:
     std::filesystem::path old_;
 };
-
-inline void writeBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-inline std::vector<uint8_t> readBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // Standard output of a shell command, and its exit status.
 inline std::string commandOutput(const std::string& command, int* status = nullptr) {

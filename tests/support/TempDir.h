@@ -2,6 +2,8 @@
 // A fresh directory under the system's temporary folder, removed with its
 // contents when the object goes, and small helpers for fixture files.
 
+#include "support/Bytes.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -31,16 +33,6 @@ public:
 private:
     std::filesystem::path path_;
 };
-
-inline void writeBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-inline std::vector<uint8_t> readBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // The unsigned 32-bit little-endian number at `at` (the sizes of a WAV header).
 inline uint32_t le32(const std::vector<uint8_t>& b, size_t at) {
