@@ -4,6 +4,7 @@
 #include "platform/NumberText.h"
 
 #include <cctype>
+#include <mutex>
 
 namespace zarnv2 {
 
@@ -27,6 +28,16 @@ std::string percentDecode(const std::string& s) {
         }
     }
     return out;
+}
+
+struct HandlerSlot {
+    std::mutex m;
+    std::shared_ptr<URLStreamHandler> handler;
+};
+
+HandlerSlot& handlerSlot() {
+    static HandlerSlot slot;
+    return slot;
 }
 
 std::string percentEncode(const std::string& s) {
@@ -74,6 +85,22 @@ File URL::toFile() const {
     return File(percentDecode(rest));
 }
 
-std::unique_ptr<InputStream> URL::openStream() const { return std::make_unique<FileInputStream>(toFile()); }
+std::unique_ptr<InputStream> URL::openStream() const {
+    if (protocol_ == "file") return std::make_unique<FileInputStream>(toFile());
+    std::shared_ptr<URLStreamHandler> handler;
+    {
+        HandlerSlot& slot = handlerSlot();
+        std::lock_guard<std::mutex> lock(slot.m);
+        handler = slot.handler;
+    }
+    if (!handler) throw IOException("unsupported URL protocol: " + protocol_);
+    return handler->openStream(*this);
+}
+
+void URL::setStreamHandler(std::shared_ptr<URLStreamHandler> handler) {
+    HandlerSlot& slot = handlerSlot();
+    std::lock_guard<std::mutex> lock(slot.m);
+    slot.handler = std::move(handler);
+}
 
 }  // namespace zarnv2
