@@ -15,10 +15,21 @@ constexpr int CHANNELS = 2;
 constexpr double RATE = 44100.0;
 constexpr int FRAME_BYTES = 4;
 
-// PortAudio counts its initialisations itself, but the calls must not race.
-std::mutex libraryLock;
-
 std::string text(PaError e) { return Pa_GetErrorText(e); }
+
+// PortAudio's calls that open, close and set up must not race.
+std::mutex libraryLock;
+bool libraryReady = false;  // under libraryLock
+
+// The library is set up once for the process and kept: setting it up scans
+// every device, and ending it unloads the host modules it loaded.
+void initialise() {
+    if (libraryReady) return;
+    const PaError e = Pa_Initialize();
+    if (e != paNoError) throw LineUnavailableException("No sound system: " + text(e));
+    libraryReady = true;
+}
+
 
 void check(PaError e, const char* what) {
     if (e < 0 && e != paOutputUnderflowed) throw IOException(std::string(what) + ": " + text(e));
@@ -28,8 +39,7 @@ void check(PaError e, const char* what) {
 
 PortAudioOutputLine::PortAudioOutputLine() {
     std::lock_guard<std::mutex> lock(libraryLock);
-    const PaError e = Pa_Initialize();
-    if (e != paNoError) throw LineUnavailableException("No sound system: " + text(e));
+    initialise();
 }
 
 PortAudioOutputLine::~PortAudioOutputLine() {
@@ -37,8 +47,6 @@ PortAudioOutputLine::~PortAudioOutputLine() {
         close();
     } catch (...) {  // a destructor reports nothing
     }
-    std::lock_guard<std::mutex> lock(libraryLock);
-    Pa_Terminate();
 }
 
 void PortAudioOutputLine::open() {

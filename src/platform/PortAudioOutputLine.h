@@ -9,7 +9,7 @@ namespace zarnv2 {
 
 class PortAudioOutputLine : public AudioOutputLine {
 public:
-    PortAudioOutputLine();  // takes a share of the PortAudio library
+    PortAudioOutputLine();  // sets PortAudio up on first use
     ~PortAudioOutputLine() override;
     PortAudioOutputLine(const PortAudioOutputLine&) = delete;
     PortAudioOutputLine& operator=(const PortAudioOutputLine&) = delete;
