@@ -1,0 +1,214 @@
+#include "player/PlayerFixture.h"
+
+#include "app/ThrowableViewer.h"
+#include "player/JZarnBar.h"
+#include "player/TransportButtons.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QListView>
+#include <QPushButton>
+
+using namespace zarnv2;
+using namespace zarnv2::test;
+
+namespace {
+
+class Playback : public PlayerWindow {
+protected:
+    void SetUp() override {
+        PlayerWindow::SetUp();
+        FileSoundOutput::clear();
+        for (int i = 0; i < 3; ++i) {
+            paths.push_back(dir.file("f" + std::to_string(i) + ".zarnv2"));
+            writeZarnFile(paths.back(), 12 + 4 * i, i == 1 ? 128 : 64, 10 + i);
+            pcm.push_back(decodedFrames(paths.back()));
+        }
+        load(paths);
+    }
+    void press(QPushButton* b) { player->actionPerformed(b); }
+    std::vector<uint8_t> whole(int i) { return concat(pcm[static_cast<size_t>(i)]); }
+    // Checks that the entries were played in full, in this order, one after the other.
+    void expectPlayed(const std::vector<int>& order) {
+        std::vector<uint8_t> expected;
+        for (const int i : order) {
+            const std::vector<uint8_t> b = whole(i);
+            expected.insert(expected.end(), b.begin(), b.end());
+        }
+        EXPECT_EQ(FileSoundOutput::played(expected.size()), expected);
+    }
+
+    std::vector<std::string> paths;
+    std::vector<std::vector<std::vector<uint8_t>>> pcm;
+};
+
+std::vector<ThrowableViewer*> openViewers() {
+    std::vector<ThrowableViewer*> out;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* v = qobject_cast<ThrowableViewer*>(w);
+        if (v != nullptr && v->isVisible()) out.push_back(v);
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST_F(Playback, PlaysTheWholeListFrameByFrameThenResets) {
+    press(player->play);
+    EXPECT_FALSE(player->t->stopped);
+    EXPECT_FALSE(player->play->isPlay());
+    EXPECT_TRUE(player->stop->isEnabled());
+    ASSERT_TRUE(waitStopped());
+    expectPlayed({0, 1, 2});
+    EXPECT_EQ(player->currentIndex, 2);  // the last entry played
+    EXPECT_EQ(player->l->text(), "3 files loaded");
+    EXPECT_FALSE(player->stop->isEnabled());
+    EXPECT_TRUE(player->play->isPlay());
+    EXPECT_EQ(player->sb->getValue(), 0);
+    EXPECT_EQ(player->sb->getMaximum(), 20);  // the frame count of the last entry
+}
+
+TEST_F(Playback, StartsAtTheCurrentIndexAndShowsTheEntry) {
+    player->currentIndex = 2;
+    press(player->play);
+    EXPECT_TRUE(waitUntil([this] { return player->l->text().startsWith("f2.zarnv2 ("); }));
+    ASSERT_TRUE(waitStopped());
+    expectPlayed({2});
+}
+
+TEST_F(Playback, RepeatCurrentPlaysTheEntryAgainUntilStopped) {
+    pl->repeat->setState(2);
+    player->currentIndex = 1;
+    press(player->play);
+    const size_t twice = 2 * whole(1).size();
+    ASSERT_TRUE(waitUntil([&] { return FileSoundOutput::played().size() >= twice; }, 10000));
+    press(player->stop);
+    EXPECT_TRUE(player->t->stopped);  // at once
+    EXPECT_EQ(player->l->text(), "3 files loaded");
+    ASSERT_TRUE(waitStopped());
+    EXPECT_EQ(player->currentIndex, 1);
+    const std::vector<uint8_t> out = FileSoundOutput::played();
+    EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.begin() + static_cast<long>(twice)), concat({whole(1), whole(1)}));
+}
+
+TEST_F(Playback, RepeatListWrapsToTheTop) {
+    pl->repeat->setState(1);
+    player->currentIndex = 2;
+    press(player->play);
+    const size_t need = whole(2).size() + whole(0).size();
+    ASSERT_TRUE(waitUntil([&] { return FileSoundOutput::played().size() >= need; }, 10000));
+    press(player->stop);
+    ASSERT_TRUE(waitStopped());
+    const std::vector<uint8_t> out = FileSoundOutput::played();
+    EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.begin() + static_cast<long>(need)), concat({whole(2), whole(0)}));
+}
+
+TEST_F(Playback, IndexAtTheEndPlaysNothingWithoutRepeat) {
+    player->currentIndex = 3;
+    press(player->play);
+    ASSERT_TRUE(waitStopped());
+    EXPECT_EQ(player->currentIndex, 2);
+    EXPECT_TRUE(FileSoundOutput::played().empty());
+}
+
+TEST_F(Playback, NextAndLastWhilePlayingMoveOneEntryInEveryRepeatMode) {
+    struct Case {
+        int repeat;
+        int start;
+        bool next;
+        int expected;
+    };
+    for (const Case c : {Case{0, 0, true, 1}, Case{2, 0, true, 1}, Case{0, 1, false, 0}, Case{1, 2, false, 1},
+                         Case{2, 2, false, 1}}) {
+        SCOPED_TRACE("repeat " + std::to_string(c.repeat) + " from " + std::to_string(c.start));
+        FileSoundOutput::clear();
+        pl->repeat->setState(c.repeat);
+        player->currentIndex = c.start;
+        press(player->play);
+        ASSERT_TRUE(waitUntil([&] { return player->l->text().startsWith(QString("f%1").arg(c.start)); }));
+        press(c.next ? static_cast<QPushButton*>(player->next) : player->last);
+        // The entry that the switch lands on shows first (playback outruns the clock here,
+        // so later entries may follow before the stop).
+        ASSERT_TRUE(waitUntil([&] { return player->l->text().startsWith(QString("f%1").arg(c.expected)); }));
+        // The switch cuts the first entry; the other one starts from its first frame.
+        const std::vector<uint8_t> start = concat(pcm[static_cast<size_t>(c.expected)], 0, 2);
+        EXPECT_TRUE(waitUntil([&] { return find(FileSoundOutput::played(), start) >= 0; }));
+        press(player->stop);
+        ASSERT_TRUE(waitStopped());
+        EXPECT_EQ(FileSoundOutput::played().size() % 3776, 0u);
+    }
+}
+
+TEST_F(Playback, PauseLosesTheQueueAndResumesAtTheNextFrame) {
+    press(player->play);
+    ASSERT_TRUE(waitUntil([this] { return player->sb->getValue() >= 3; }));
+    press(player->play);  // pause
+    EXPECT_TRUE(player->play->isPlay());
+    QTest::qWait(150);
+    const auto paused = player->t;
+    const size_t atPause = FileSoundOutput::played().size();
+    QTest::qWait(150);
+    EXPECT_EQ(FileSoundOutput::played().size(), atPause);  // nothing plays while paused
+    press(player->play);  // resume: the same thread
+    EXPECT_EQ(player->t, paused);
+    ASSERT_TRUE(waitStopped());
+    const std::vector<uint8_t> out = FileSoundOutput::played();
+    // Whole frames in order; frames queued at the pause may be lost, none is repeated.
+    EXPECT_EQ(out.size() % 3776, 0u);
+    EXPECT_LE(out.size(), whole(0).size() + whole(1).size() + whole(2).size());
+    EXPECT_EQ(find(out, whole(2)) + static_cast<long>(whole(2).size()), static_cast<long>(out.size()));
+}
+
+TEST_F(Playback, SeekGoesOnAtTheFrameWithTheTailsBefore) {
+    player->currentIndex = 2;  // 20 frames at 64 kbps
+    player->play->setPlay(true);
+    press(player->play);
+    ASSERT_TRUE(waitUntil([this] { return player->sb->getValue() >= 1; }));
+    press(player->play);  // pause, then seek while paused
+    QTest::qWait(100);
+    player->t->setFrame(15);
+    press(player->play);
+    ASSERT_TRUE(waitStopped());
+    const std::vector<uint8_t> out = FileSoundOutput::played();
+    // Frames 16 to 19 decode as in the file: the crossfade after frame 15 uses its own tails.
+    EXPECT_GE(find(out, concat(pcm[2], 16, 20)), 0);
+    EXPECT_EQ(find(out, concat(pcm[2], 10, 12)), -1);  // the frames in between were skipped
+    EXPECT_EQ(out.size() % 3776, 0u);
+}
+
+TEST_F(Playback, InvalidHeaderGoesToTheErrorDialogAndKeepsTheIndex) {
+    writeBytes(paths[1], zarnHeaderBytes(3, 100));
+    player->currentIndex = 1;
+    press(player->play);
+    ASSERT_TRUE(waitUntil([] { return !openViewers().empty(); }));
+    ThrowableViewer* viewer = openViewers().front();
+    EXPECT_EQ(viewer->windowTitle(), "InvalidZarnHeaderException");
+    EXPECT_FALSE(player->t->stopped);  // waits for the dialog
+    viewer->b->click();
+    ASSERT_TRUE(waitStopped());
+    EXPECT_EQ(player->currentIndex, 1);
+    EXPECT_EQ(player->l->text(), "3 files loaded");
+    EXPECT_FALSE(player->stop->isEnabled());
+    EXPECT_TRUE(FileSoundOutput::played().empty());
+}
+
+TEST_F(Playback, DoubleClickStopsAndPlaysTheRow) {
+    player->currentIndex = 0;
+    press(player->play);
+    ASSERT_TRUE(waitUntil([this] { return player->sb->getValue() >= 1; }));
+    const auto first = player->t;
+    pl->repaintScroll();
+    pl->show();
+    QTest::qWait(20);
+    DoubleClickListener listener(w);
+    listener.mouseClicked(pl->l, pl->l->visualRect(pl->l->model()->index(2, 0)).center(), 2);
+    EXPECT_TRUE(first->stopped);
+    EXPECT_NE(player->t, first);
+    EXPECT_EQ(player->currentIndex, 2);
+    EXPECT_FALSE(player->play->isPlay());
+    EXPECT_TRUE(player->stop->isEnabled());
+    ASSERT_TRUE(waitStopped());
+    const std::vector<uint8_t> out = FileSoundOutput::played();
+    EXPECT_EQ(find(out, whole(2)) + static_cast<long>(whole(2).size()), static_cast<long>(out.size()));
+    pl->hide();
+}
