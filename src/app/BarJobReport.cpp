@@ -1,13 +1,13 @@
 #include "app/BarJobReport.h"
 
-#include "app/JZarnBar.h"
+#include "app/JZarnProgressBar.h"
 #include "app/ThrowableViewer.h"
 
 #include <QCoreApplication>
 
 namespace zarnv2 {
 
-BarJobReport::BarJobReport(QWidget* tab, JZarnBar* bar, std::function<void()> idle)
+BarJobReport::BarJobReport(QWidget* tab, JZarnProgressBar* bar, std::function<void()> idle)
     : tab_(tab), bar_(bar), idle_(std::move(idle)) {}
 
 void BarJobReport::post(std::function<void()> change) {

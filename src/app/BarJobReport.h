@@ -13,13 +13,13 @@
 
 namespace zarnv2 {
 
-class JZarnBar;
+class JZarnProgressBar;
 
 class BarJobReport : public JobReport {
 public:
     // `idle` runs on the GUI thread when the job has ended; nothing runs once
     // `tab` is gone. `bar` belongs to `tab`.
-    BarJobReport(QWidget* tab, JZarnBar* bar, std::function<void()> idle);
+    BarJobReport(QWidget* tab, JZarnProgressBar* bar, std::function<void()> idle);
 
     void progress(int percent) override;
     void speed(const std::string& text) override;
@@ -30,7 +30,7 @@ private:
     void post(std::function<void()> change);
 
     QPointer<QWidget> tab_;
-    JZarnBar* bar_;
+    JZarnProgressBar* bar_;
     std::function<void()> idle_;
     std::atomic<int> shown_{-1};  // the value last handed on: a bar set to it again looks the same
 };

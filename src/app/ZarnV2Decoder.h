@@ -3,7 +3,7 @@
 // bitrate, the proposed WAV output, and the decode job with its progress bar.
 
 #include "app/FileChooser.h"
-#include "app/JZarnBar.h"
+#include "app/JZarnProgressBar.h"
 #include "platform/File.h"
 
 #include <QWidget>
@@ -23,7 +23,7 @@ class DecodeThread;
 class ZarnV2;
 
 // The decoder tab's progress bar.
-class JZarnBar3 : public JZarnBar {
+class JZarnBar3 : public JZarnProgressBar {
     Q_OBJECT
 };
 

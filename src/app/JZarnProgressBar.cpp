@@ -1,31 +1,31 @@
-#include "app/JZarnBar.h"
+#include "app/JZarnProgressBar.h"
 
 #include <QApplication>
 #include <QPainter>
 
 namespace zarnv2 {
 
-JZarnBar::JZarnBar() {
+JZarnProgressBar::JZarnProgressBar() {
     setOrientation(Qt::Horizontal);
     setRange(0, 100);
     setValue(0);
     setTextVisible(false);
 }
 
-void JZarnBar::setVal(int v) {
+void JZarnProgressBar::setVal(int v) {
     val = v;
     setValue(v);
     update();
 }
 
-QFont JZarnBar::textFont() {
+QFont JZarnProgressBar::textFont() {
     QFont f = QApplication::font();  // the default family: no family name is given
     f.setPixelSize(20);  // a 20-point font at the 72 dpi of the original painting: 20 pixels
     f.setBold(true);
     return f;
 }
 
-void JZarnBar::paintEvent(QPaintEvent* event) {
+void JZarnProgressBar::paintEvent(QPaintEvent* event) {
     QProgressBar::paintEvent(event);
     QPainter g(this);
     g.setFont(textFont());

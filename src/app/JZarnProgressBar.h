@@ -7,10 +7,10 @@
 
 namespace zarnv2 {
 
-class JZarnBar : public QProgressBar {
+class JZarnProgressBar : public QProgressBar {
     Q_OBJECT
 public:
-    JZarnBar();
+    JZarnProgressBar();
 
     // Sets the value shown as text and as the bar's value, then repaints.
     void setVal(int v);
