@@ -19,7 +19,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <memory>
 
 using namespace zarnv2;
 using zarnv2::test::readBytes;
@@ -36,21 +35,29 @@ std::string iniText() {
     return std::string(b.begin(), b.end());
 }
 
-// A window as the program builds it; its autosave has written the file once
-// when this returns, so the test's own writes are not overtaken by it.
-std::unique_ptr<ZarnV2> window() {
-    std::filesystem::remove(kIni);
-    auto w = std::make_unique<ZarnV2>();
-    for (int i = 0; i < 500 && !std::filesystem::exists(kIni); ++i) QTest::qWait(5);
+// Windows live as long as the process, as in the program: their autosave
+// threads keep a pointer to them.
+ZarnV2* newWindow() {
+    auto* w = new ZarnV2();
     w->hide();
+    return w;
+}
+
+// A window built over the current settings file, after its autosave's first
+// save (which comes at once, then not for a minute), so that the test's own
+// writes of the file are not overtaken by it. The file is gone afterwards.
+ZarnV2* settledWindow() {
+    ZarnV2* w = newWindow();
+    std::filesystem::remove(kIni);
+    for (int i = 0; i < 200 && !std::filesystem::exists(kIni); ++i) QTest::qWait(5);
+    std::filesystem::remove(kIni);
     return w;
 }
 
 // The failure of building a window over the current settings file, as "Type: message".
 std::string buildFailure() {
     try {
-        auto w = std::make_unique<ZarnV2>();
-        w->hide();
+        settledWindow();
     } catch (const Throwable& t) {
         return std::string(t.typeName()) + ": " + t.getMessage().value_or("null");
     }
@@ -60,13 +67,15 @@ std::string buildFailure() {
 }  // namespace
 
 TEST(IniSettings, WithoutAFileTheDefaultsAreSavedAtOnce) {
-    auto w = window();
+    std::filesystem::remove(kIni);
+    ZarnV2* w = newWindow();
+    for (int i = 0; i < 500 && !std::filesystem::exists(kIni); ++i) QTest::qWait(5);
     EXPECT_EQ(iniText(), "DefaultDirectory=null\nBitrate1=128\nBitrate2=128\nRepeatMode=0\nCurrentIndex=0\nPlaylist=\n");
     EXPECT_EQ(w->getRoot(), std::nullopt);
 }
 
 TEST(IniSettings, SavesAndReadsBackEverySetting) {
-    auto w = window();
+    ZarnV2* w = settledWindow();
     w->setRoot("/music/");
     w->encoder1->cob->setCurrentIndex(0);
     w->encoder2->cob->setCurrentIndex(8);
@@ -74,13 +83,12 @@ TEST(IniSettings, SavesAndReadsBackEverySetting) {
     w->player->currentIndex = -2;
     w->pl->v.add(ZarnFile(File("/music/a.zarnv2")));
     w->pl->v.add(ZarnFile(File("/music/b c.zarnv2")));
-    IniWriter(w.get()).save();
+    IniWriter(w).save();
     EXPECT_EQ(iniText(),
               "DefaultDirectory=/music/\nBitrate1=64\nBitrate2=512\nRepeatMode=1\nCurrentIndex=-2\n"
               "Playlist=/music/a.zarnv2;/music/b c.zarnv2;\n");
 
-    const std::unique_ptr<ZarnV2> r = std::make_unique<ZarnV2>();
-    r->hide();
+    const ZarnV2* r = newWindow();
     EXPECT_EQ(r->getRoot(), "/music/");
     EXPECT_EQ(r->encoder1->cob->currentIndex(), 0);
     EXPECT_EQ(r->encoder2->cob->currentIndex(), 8);
@@ -100,8 +108,7 @@ TEST(IniSettings, ReadingRules) {
     };
     writeIni(lines("Bitrate1=1064", "Playlist=x"));
     {
-        auto w = std::make_unique<ZarnV2>();
-        w->hide();
+        const ZarnV2* w = settledWindow();
         EXPECT_EQ(w->getRoot(), "");  // an empty value, not an absent one
         EXPECT_EQ(w->encoder1->cob->currentIndex(), 0);  // the line ends with 64
         EXPECT_EQ(w->encoder2->cob->currentIndex(), 7);
@@ -113,15 +120,13 @@ TEST(IniSettings, ReadingRules) {
     }
     writeIni(lines("Bitrate1=100", "Playlist="));
     {
-        auto w = std::make_unique<ZarnV2>();
-        w->hide();
+        const ZarnV2* w = settledWindow();
         EXPECT_EQ(w->encoder1->cob->currentIndex(), 2);  // no number matches: the selection stays
         EXPECT_EQ(w->pl->v.size(), 0);
     }
     writeIni(lines("Bitrate1=128", "Playlist=;/a.zarnv2;;"));
     {
-        auto w = std::make_unique<ZarnV2>();
-        w->hide();
+        const ZarnV2* w = settledWindow();
         ASSERT_EQ(w->pl->v.size(), 2);  // an empty path, then /a.zarnv2; the final ";" is dropped
         EXPECT_EQ(w->pl->v.get(0).getPath(), "");
         EXPECT_EQ(w->pl->v.get(1).getPath(), "/a.zarnv2");
@@ -141,11 +146,10 @@ TEST(IniSettings, DamagedFilesFailTheBuild) {
 }
 
 TEST(IniSettings, ADirectoryInThePlaceOfTheFileFailsReadAndSave) {
-    auto w = window();
-    std::filesystem::remove(kIni);
+    ZarnV2* w = settledWindow();
     std::filesystem::create_directory(kIni);
     EXPECT_EQ(buildFailure().rfind("FileNotFoundException", 0), 0u);
-    EXPECT_THROW(IniWriter(w.get()).save(), IOException);
+    EXPECT_THROW(IniWriter(w).save(), IOException);
     EXPECT_TRUE(std::filesystem::is_directory(kIni));
     std::filesystem::remove(kIni);
 }
