@@ -1,6 +1,20 @@
 #include "app/IniWriter.h"
 
+#include "app/IniReader.h"
 #include "app/ThrowableViewer.h"
+#include "app/ZarnV2.h"
+#include "app/ZarnV2Encoder.h"
+#include "codec/ZarnFile.h"
+#include "platform/FileStreams.h"
+#include "platform/Throwable.h"
+#include "player/Playlist.h"
+#include "player/TransportButtons.h"
+#include "player/ZarnV2Player.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
 
 namespace zarnv2 {
 
@@ -15,7 +29,49 @@ void IniWriter::run() {
     }
 }
 
-// Nothing is written yet.
-void IniWriter::save() {}
+namespace {
+
+// The selected entry's text up to its first "kbps".
+std::string bitrateOf(const ZarnV2Encoder* encoder) {
+    const std::string entry = encoder->getSelectedEntry();
+    return entry.substr(0, entry.find("kbps"));
+}
+
+// Saves of all windows and the closing save one at a time.
+std::mutex& saveLock() {
+    static std::mutex m;
+    return m;
+}
+
+}  // namespace
+
+// The six lines go to a new file that then replaces the old one, so a failed
+// or cut-short save leaves the previous settings whole.
+void IniWriter::save() {
+    std::string text;
+    const std::optional<std::string> root = parent->getRoot();
+    text += "DefaultDirectory=" + root.value_or("null") + "\n";
+    text += "Bitrate1=" + bitrateOf(parent->encoder1) + "\n";
+    text += "Bitrate2=" + bitrateOf(parent->encoder2) + "\n";
+    text += "RepeatMode=" + std::to_string(parent->pl->repeat->getState()) + "\n";
+    text += "CurrentIndex=" + std::to_string(parent->player->currentIndex.load()) + "\n";
+    text += "Playlist=";
+    for (const ZarnFile& entry : parent->pl->v.toVector()) text += entry.getPath() + ";";
+    text += "\n";
+
+    const std::string name = IniReader::FILE_NAME;
+    const std::string fresh = name + ".new";
+    std::lock_guard<std::mutex> lock(saveLock());
+    {
+        FileOutputStream out(fresh);
+        out.write(reinterpret_cast<const uint8_t*>(text.data()), static_cast<int>(text.size()));
+        out.close();
+    }
+    if (std::rename(fresh.c_str(), name.c_str()) != 0) {
+        const std::string reason = std::strerror(errno);
+        std::remove(fresh.c_str());
+        throw IOException(name + " (" + reason + ")");
+    }
+}
 
 }  // namespace zarnv2

@@ -6,7 +6,8 @@ namespace zarnv2 {
 
 class ZarnV2;
 
-// Saves a window's settings; as a thread, the autosave: at once, then every 60 s.
+// Saves a window's settings to "ZarnV2.ini"; as a thread, the autosave: at once,
+// then every 60 s, until a save fails.
 class IniWriter : public Thread {
 public:
     static constexpr int AUTOSAVE_PERIOD_MS = 60000;

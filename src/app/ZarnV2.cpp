@@ -28,13 +28,25 @@ ZarnV2::ZarnV2() : QWidget(nullptr) {
     move(screen.width() / 2 - 205, screen.height() / 2 - 130);
     setFixedSize(410, 260);  // also makes it not resizable
 
-    player = new ZarnV2Player(this);
-    encoder1 = new ZarnV2Encoder(this);
-    encoder2 = new ZarnV2Encoder(this);
-    decoder = new ZarnV2Decoder(this);
-    about = new About();
-    pl = new Playlist(this);
-    IniReader reader(this);
+    try {
+        player = new ZarnV2Player(this);
+        encoder1 = new ZarnV2Encoder(this);
+        encoder2 = new ZarnV2Encoder(this);
+        decoder = new ZarnV2Decoder(this);
+        about = new About();
+        pl = new Playlist(this);
+        IniReader reader(this);
+    } catch (...) {
+        // A window that fails to build takes its parts with it: they refer back
+        // to it (the playlist follows its position), so none may outlive it.
+        delete pl;
+        delete about;
+        delete decoder;
+        delete encoder2;
+        delete encoder1;
+        delete player;
+        throw;
+    }
 
     tp = new QTabWidget();
     tp->addTab(player, "Player");

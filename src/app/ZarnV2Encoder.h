@@ -4,7 +4,7 @@
 // progress bar.
 
 #include "app/FileChooser.h"
-#include "app/JZarnBar.h"
+#include "app/JZarnProgressBar.h"
 #include "platform/File.h"
 
 #include <QWidget>
@@ -27,7 +27,7 @@ class EncodeThread;
 class ZarnV2;
 
 // The encoder tab's progress bar.
-class JZarnBar2 : public JZarnBar {
+class JZarnBar2 : public JZarnProgressBar {
     Q_OBJECT
 };
 

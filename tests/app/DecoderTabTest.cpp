@@ -269,7 +269,7 @@ int blackPixels(const QImage& image, const QRect& area) {
     return n;
 }
 
-TEST(JZarnBar, PaintsItsValueAndPercentSign) {
+TEST(JZarnBar3, PaintsItsValueAndPercentSign) {
     JZarnBar3 bar;
     bar.setFixedSize(300, 50);
     for (const int v : {66, 0, 100}) {
