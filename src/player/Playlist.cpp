@@ -72,7 +72,9 @@ Playlist::Playlist(ZarnV2* parent) : QDialog(nullptr), parent(parent) {
     l = new QListView();
     l->setModel(&model_);
     l->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    l->setItemDelegate(new ZarnCellRenderer(parent));
+    auto* renderer = new ZarnCellRenderer(parent);
+    renderer->setParent(l);  // the view does not own its delegate
+    l->setItemDelegate(renderer);
     auto* doubleClick = new DoubleClickListener(parent);
     doubleClick->setParent(l);
     l->viewport()->installEventFilter(doubleClick);
