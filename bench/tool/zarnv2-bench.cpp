@@ -4,6 +4,9 @@
 //       runs the decode job; the last line is "frames=N seconds=S speed=X"
 //       (S the wall time of the job, X the average real-time factor). A
 //       failure prints the error dialog's text to stderr and exits with 1.
+//   zarnv2-bench encode IN OUT.zarnv2 KBPS
+//       runs the encode job (IN a WAV file, or anything else read as MP3);
+//       the last line as for decode.
 //   zarnv2-bench make-input OUT.zarnv2 SECONDS [BITRATE]
 //       encodes SECONDS of a music-like test signal (default 128 kbps), cut
 //       into blocks as the encode job cuts its input: the input for decode.
@@ -12,10 +15,12 @@
 
 #include "app/ConsoleJobReport.h"
 #include "app/DecodeThread.h"
+#include "app/EncodeThread.h"
 #include "codec/FrameEncoder.h"
 #include "codec/ZarnHeader.h"
 #include "codec/ZarnV2Format.h"
 #include "platform/FileStreams.h"
+#include "platform/Numbers.h"
 
 #include <chrono>
 #include <cstdio>
@@ -30,23 +35,46 @@ namespace {
 int usage() {
     std::fputs(
         "usage: zarnv2-bench decode IN.zarnv2 OUT.wav\n"
+        "       zarnv2-bench encode IN OUT.zarnv2 KBPS\n"
         "       zarnv2-bench make-input OUT.zarnv2 SECONDS [BITRATE]\n",
         stderr);
     return 2;
 }
 
-int decode(const std::string& in, const std::string& out) {
-    auto report = std::make_shared<ConsoleJobReport>();
+// Runs a job to its end and prints its figures; `launch` starts it and
+// `frames` tells how many frames it did.
+template <typename Launch, typename Frames>
+int timed(const std::shared_ptr<ConsoleJobReport>& report, Launch launch, Frames frames) {
     const auto start = std::chrono::steady_clock::now();
-    auto job = DecodeThread::launch(report, File(in), File(out));
+    auto job = launch();
     job->join();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (report->hasFailed()) return 1;
-    const int frames = job->getFramesDecoded();
-    const double audioSeconds =
-        static_cast<double>(frames) * ZarnV2Format::newSamplesPerFrame / ZarnV2Format::sampleRate;
-    std::printf("frames=%d seconds=%.4f speed=%.1f\n", frames, seconds, audioSeconds / seconds);
+    const int n = frames(*job);
+    const double audioSeconds = static_cast<double>(n) * ZarnV2Format::newSamplesPerFrame / ZarnV2Format::sampleRate;
+    std::printf("frames=%d seconds=%.4f speed=%.1f\n", n, seconds, audioSeconds / seconds);
     return 0;
+}
+
+int decode(const std::string& in, const std::string& out) {
+    auto report = std::make_shared<ConsoleJobReport>();
+    return timed(
+        report, [&] { return DecodeThread::launch(report, File(in), File(out)); },
+        [](const DecodeThread& job) { return job.getFramesDecoded(); });
+}
+
+int encode(const std::string& in, const std::string& out, const std::string& kbps) {
+    int bitrate = 0;
+    try {
+        bitrate = parseInt(kbps);
+    } catch (const NumberFormatException&) {
+        return usage();
+    }
+    if (!ZarnHeader::isValidBitrate(bitrate)) return usage();
+    auto report = std::make_shared<ConsoleJobReport>();
+    return timed(
+        report, [&] { return EncodeThread::launch(report, File(in), File(out), bitrate); },
+        [](const EncodeThread& job) { return job.getFramesEncoded(); });
 }
 
 // Block i covers the signal's samples 944 i - 80 to 944 i + 943: the previous
@@ -87,6 +115,7 @@ int makeInput(const std::string& out, double seconds, int bitrate) {
 
 int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "decode") == 0) return decode(argv[2], argv[3]);
+    if (argc == 5 && std::strcmp(argv[1], "encode") == 0) return encode(argv[2], argv[3], argv[4]);
     if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "make-input") == 0) {
         const int bitrate = argc == 5 ? std::atoi(argv[4]) : 128;
         if (!ZarnHeader::isValidBitrate(bitrate)) return usage();

@@ -6,6 +6,7 @@
 #include "app/ThrowableViewer.h"
 #include "app/ZarnV2Decoder.h"
 #include "app/ZarnV2Encoder.h"
+#include "codec/Pelmar.h"
 #include "platform/File.h"
 #include "platform/NumberText.h"
 #include "platform/Numbers.h"
@@ -82,6 +83,12 @@ std::string ZarnV2::getExtension(const File* f) {
     const size_t dot = path.rfind('.');
     return toLowerCase(dot == std::string::npos ? path : path.substr(dot + 1));
 }
+
+int64_t ZarnV2::getInputSampleNumber(const File& f) {
+    return getExtension(&f) == "wav" ? Pelmar::getSampleNumber(f) : Pelmar::getMp3SampleNumber(f);
+}
+
+int ZarnV2::getFrameNumber(const File& f) { return frameCount(getInputSampleNumber(f)); }
 
 void ZarnV2::closeEvent(QCloseEvent* event) {
     event->ignore();  // the window itself never closes; windowClosing ends the process

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -40,6 +41,11 @@ public:
     // Lower-cased text after the last "." of the whole path (the whole path
     // without "."; empty for an absent file). Never fails.
     static std::string getExtension(const File* f);
+    // Sample frames of an input at 44100 Hz: Pelmar's WAV count for a "wav"
+    // extension, its MP3 count otherwise. Never fails (-1 or 0 instead).
+    static int64_t getInputSampleNumber(const File& f);
+    // The frame count of an input's header; at least 1, never fails.
+    static int getFrameNumber(const File& f);
 
     // Saves the settings and ends the process with status 0.
     void windowClosing();

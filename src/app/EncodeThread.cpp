@@ -1,0 +1,194 @@
+#include "app/EncodeThread.h"
+
+#include "app/ZarnV2.h"
+#include "codec/FrameEncoder.h"
+#include "codec/Pelmar.h"
+#include "codec/ZarnHeader.h"
+#include "input/MP3AudioInputStream.h"
+#include "input/MP3InputStream.h"
+#include "platform/AudioSystem.h"
+#include "platform/FileStreams.h"
+#include "platform/Numbers.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zarnv2 {
+
+namespace {
+constexpr int MAIN_SAMPLES = ZarnV2::tailleBloc - 2 * ZarnV2::tailleTransition;  // 864 new samples in the middle
+constexpr int64_t HEADER_BYTES = 8;  // frame count and bitrate
+}  // namespace
+
+// What a run opens: the input (a WAV stream of the sound system, or the MP3
+// chain over a file stream) and the output file, closed on every way out.
+class EncodeThread::Streams {
+public:
+    Streams(File out, int bitrate) : out_(std::move(out)), bitrate_(bitrate) {}
+
+    // Anything but a "wav" extension is read as MP3. A file that cannot be
+    // started as MP3 fails here with the decoder's own message.
+    void openInput(const File& in) {
+        if (ZarnV2::getExtension(&in) == "wav") {
+            wav_ = AudioSystem::getAudioInputStream(in);
+            return;
+        }
+        file_ = std::make_shared<FileInputStream>(in);
+        auto decoded = std::make_shared<MP3InputStream>(file_);
+        auto pcm = std::make_shared<AudioInputStream>(decoded, decoded->getFormat(), AudioSystem::NOT_SPECIFIED);
+        mp3_ = std::make_unique<MP3AudioInputStream>(std::move(pcm));
+    }
+
+    const AudioFormat& format() const { return mp3_ ? mp3_->getFormat() : wav_->getFormat(); }
+
+    // Fills b with the next bytes of the input. The MP3 reader always fills
+    // the whole request; the WAV stream is read until the request is filled
+    // or the input ends, and what it does not give stays zero (silence).
+    void read(std::vector<uint8_t>& b) {
+        if (mp3_) {
+            mp3_->read(b, 0, static_cast<int>(b.size()));
+            return;
+        }
+        int done = 0;
+        while (done < static_cast<int>(b.size())) {
+            const int r = wav_->read(b.data() + done, static_cast<int>(b.size()) - done);
+            if (r <= 0) break;  // the end, or less than one sample frame asked for
+            done += r;
+        }
+    }
+
+    // Replaces the output file with the header of `frames` frames. The file
+    // stream, buffered inside, is what the frame encoder writes to.
+    OutputStream& createOutput(int frames) {
+        output_ = std::make_unique<FileOutputStream>(out_);
+        ZarnHeader(frames, bitrate_).write(*output_);
+        declared_ = frames;
+        return *output_;
+    }
+
+    // Closes the input, then the output, and mends the frame count; the first
+    // failure among them is thrown once all have been tried.
+    void close() {
+        if (std::exception_ptr failure = closeAll()) std::rethrow_exception(failure);
+    }
+    // The same after a failure that has been shown already: further failures are dropped.
+    void closeAfterFailure() { closeAll(); }
+
+private:
+    template <typename F>
+    static void attempt(std::exception_ptr& first, F f) {
+        try {
+            f();
+        } catch (...) {
+            if (!first) first = std::current_exception();
+        }
+    }
+
+    std::exception_ptr closeAll() {
+        std::exception_ptr first;
+        if (mp3_) attempt(first, [this] { mp3_->close(); });
+        if (file_) attempt(first, [this] { file_->close(); });
+        if (wav_) attempt(first, [this] { wav_->close(); });
+        if (output_) attempt(first, [this] { output_->close(); });
+        if (declared_) attempt(first, [this] { mendFrameCount(); });
+        mp3_.reset();
+        file_.reset();
+        wav_.reset();
+        output_.reset();
+        declared_.reset();
+        return first;
+    }
+
+    // A file that ended early (stopped, or failed after its header) declares
+    // only the complete frames it holds, so that players see its real length.
+    // A complete file already does, and is left untouched.
+    void mendFrameCount() {
+        const int64_t length = out_.length();
+        if (length < HEADER_BYTES) return;
+        const int64_t frames = checkedDiv(length - HEADER_BYTES, int64_t{ZarnV2::nbOctets(bitrate_)});
+        const int complete = toInt(static_cast<double>(frames));
+        if (complete == *declared_) return;
+        ByteArrayOutputStream header;
+        ZarnHeader(complete, bitrate_).write(header);
+        RandomAccessFile file(out_.getPath(), "rw");
+        file.write(header.toByteArray().data(), static_cast<int>(header.size()));
+        file.close();
+    }
+
+    File out_;
+    int bitrate_;
+    std::shared_ptr<FileInputStream> file_;
+    std::unique_ptr<MP3AudioInputStream> mp3_;
+    std::shared_ptr<AudioInputStream> wav_;
+    std::unique_ptr<FileOutputStream> output_;
+    std::optional<int> declared_;
+};
+
+std::shared_ptr<EncodeThread> EncodeThread::launch(std::shared_ptr<JobReport> e, File in, File out, int bitrate) {
+    auto job = std::make_shared<EncodeThread>(std::move(e), std::move(in), std::move(out), bitrate);
+    job->start();
+    return job;
+}
+
+EncodeThread::EncodeThread(std::shared_ptr<JobReport> e, File in, File out, int bitrate)
+    : e(std::move(e)), bitrate(bitrate), in(std::move(in)), out(std::move(out)) {}
+
+void EncodeThread::stop(int) { stopped = true; }
+
+void EncodeThread::run() {
+    setPriority(MIN_PRIORITY);
+    Streams s(out, bitrate);
+    try {
+        encodeFile(s);
+    } catch (...) {
+        e->failed(std::current_exception());
+        s.closeAfterFailure();
+    }
+    e->finished();
+    finished = true;
+}
+
+void EncodeThread::encodeFile(Streams& s) {
+    s.openInput(in);
+    const int channels = s.format().getChannels();
+    if (channels < 1 || channels > 2) {
+        // The frame encoder codes one or two channels; the output is not touched.
+        throw UnsupportedAudioFileException("Only mono and stereo input can be encoded; " + in.getPath() + " has " +
+                                            std::to_string(channels) + " channels");
+    }
+    const bool stereo = channels == 2;
+    const int frames = ZarnV2::getFrameNumber(in);
+    OutputStream& output = s.createOutput(frames);
+
+    const int64_t start = currentTimeMillis();
+    int64_t last = currentTimeMillis();
+    const size_t tailBytes = 2 * static_cast<size_t>(channels) * ZarnV2::tailleTransition;
+    const size_t mainBytes = 2 * static_cast<size_t>(channels) * MAIN_SAMPLES;
+    std::vector<uint8_t> prev(tailBytes, 0);  // the previous tail of the first block is silence
+    int i = 0;
+    while (i < frames) {
+        if (stopped) {
+            if (i > UNSTOPPABLE_FRAMES) break;
+            stopped = false;
+        }
+        std::vector<uint8_t> main(mainBytes, 0);
+        std::vector<uint8_t> next(tailBytes, 0);
+        s.read(main);
+        s.read(next);
+        if (i % 10 == 0) {
+            const int64_t elapsed = currentTimeMillis() - last;
+            last = currentTimeMillis();
+            e->speed(speedText("Real-time encoding speed: ", jobSpeed(elapsed, 10)));
+        }
+        e->progress(toInt(100.0 * i / frames));
+        const FrameEncoder frame(i, Pelmar::byteToInt(prev, stereo), Pelmar::byteToInt(main, stereo),
+                                 Pelmar::byteToInt(next, stereo), bitrate, output);
+        framesEncoded = ++i;
+        prev = std::move(next);
+    }
+    e->speed(speedText("Average encoding speed: ", jobSpeed(currentTimeMillis() - start, i)));
+    s.close();
+}
+
+}  // namespace zarnv2

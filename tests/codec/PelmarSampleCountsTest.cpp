@@ -1,0 +1,111 @@
+#include "codec/Pelmar.h"
+
+#include "input/MP3Object.h"
+#include "support/TempDir.h"
+#include "support/WavFixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace zarnv2;
+using namespace zarnv2::test;
+
+namespace {
+
+class SampleCounts : public ::testing::Test {
+protected:
+    std::string wav(const std::string& name, int channels, int rate, int bits, size_t dataBytes) {
+        writeBytes(dir.file(name), wavBytes(channels, rate, bits, std::vector<uint8_t>(dataBytes, 0x11)));
+        return dir.file(name);
+    }
+
+    // An MP3 file the probe reads without a VBR tag: one frame header (MPEG-1
+    // layer III, 44100 Hz, stereo) and zeros, so that its play time is its
+    // audio bytes over the bitrate's bytes per millisecond.
+    std::string mp3(const std::string& name, uint8_t bitrateIndex, size_t audioBytes) {
+        std::vector<uint8_t> bytes(audioBytes + 8, 0);
+        bytes[0] = 0xFF;
+        bytes[1] = 0xFB;
+        bytes[2] = static_cast<uint8_t>(bitrateIndex << 4);
+        writeBytes(dir.file(name), bytes);
+        return dir.file(name);
+    }
+
+    TempDir dir;
+};
+
+}  // namespace
+
+TEST_F(SampleCounts, WavCountIsScaledTo44100) {
+    struct Case {
+        int channels, rate, bits;
+        size_t bytes;
+        int64_t samples;
+    };
+    const Case cases[] = {
+        {2, 44100, 16, 176400, 44100},
+        {2, 22050, 16, 176400, 88200},   // factor 2
+        {2, 11025, 16, 176400, 176400},  // factor 4
+        {2, 8000, 16, 176400, 220500},   // factor 5 (5.51 truncated)
+        {2, 48000, 16, 176400, 0},       // above 44100 Hz: factor 0
+        {1, 44100, 16, 176400, 88200},
+        {2, 44100, 8, 176400, 88200},    // the sample size only counts frames
+        {2, 44100, 24, 176400, 29400},
+        {2, 44100, 16, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const std::string f = wav("in.wav", c.channels, c.rate, c.bits, c.bytes);
+        EXPECT_EQ(Pelmar::getSampleNumber(File(f)), c.samples)
+            << c.channels << " channels, " << c.rate << " Hz, " << c.bits << " bits";
+        EXPECT_EQ(Pelmar::getByteNumber(File(f)), static_cast<int64_t>(c.bytes));
+    }
+}
+
+TEST_F(SampleCounts, WavCountIs64Bit) {
+    // 2^31 bytes and more: beyond what an int counts (the data is a hole in the file).
+    const std::string f = dir.file("long.wav");
+    writeSilentWav(f, 1, int64_t{1} << 30);  // 2 GiB of mono 16-bit data
+    EXPECT_EQ(Pelmar::getSampleNumber(File(f)), int64_t{1} << 30);
+    EXPECT_EQ(Pelmar::getByteNumber(File(f)), int64_t{1} << 31);
+}
+
+TEST_F(SampleCounts, UnreadableWavGivesMinusOne) {
+    const std::string zeroChannels = wav("zero.wav", 0, 44100, 16, 176400);
+    writeBytes(dir.file("text.wav"), std::vector<uint8_t>(2000, 'a'));
+    for (const std::string& f : {zeroChannels, dir.file("text.wav"), dir.file("missing.wav"), dir.path()}) {
+        EXPECT_EQ(Pelmar::getSampleNumber(File(f)), -1) << f;
+        EXPECT_EQ(Pelmar::getByteNumber(File(f)), -1) << f;
+    }
+}
+
+TEST_F(SampleCounts, Mp3CountFromPlayTime) {
+    struct Case {
+        uint8_t bitrateIndex;  // 9: 128 kbps (16 bytes a millisecond), 1: 32 kbps (4)
+        size_t audioBytes;
+        int64_t millis, samples;
+    };
+    const Case cases[] = {
+        {9, 16000, 1000, 44100},
+        {9, 30, 1, 44},  // 44.1 truncated
+        {1, 720000, 180000, 7938000},
+    };
+    for (const Case& c : cases) {
+        const std::string f = mp3("in.mp3", c.bitrateIndex, c.audioBytes);
+        ASSERT_EQ(MP3Object(f).getPlaytimeMillis(), c.millis);
+        EXPECT_EQ(Pelmar::getMp3SampleNumber(File(f)), c.samples);
+    }
+}
+
+TEST_F(SampleCounts, FailedMp3EntryGivesZero) {
+    writeBytes(dir.file("text.mp3"), std::vector<uint8_t>(2000, 'a'));
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(Pelmar::getMp3SampleNumber(File(dir.file("text.mp3"))), 0);
+    EXPECT_EQ(Pelmar::getMp3SampleNumber(File(dir.file("missing.mp3"))), 0);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_NE(printed.find("  Error reading MP3/dir: " + dir.file("text.mp3")), std::string::npos) << printed;
+}
+
+TEST_F(SampleCounts, LengthIsTheFileSize) {
+    writeBytes(dir.file("any"), std::vector<uint8_t>(1234, 0));
+    EXPECT_EQ(Pelmar::getLength(File(dir.file("any"))), 1234);
+    EXPECT_EQ(Pelmar::getLength(File(dir.file("missing"))), 0);
+}
