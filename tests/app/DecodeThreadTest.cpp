@@ -235,7 +235,8 @@ TEST_F(DecodeJob, InputShorterThanItsHeaderDecodesToTheFullLength) {
 // A tone with a little noise, quick to make for many frames.
 SampleBlock toneAndNoise(int length) {
     return generate(2, length, [](int ch, int i) {
-        return static_cast<int32_t>(9000 * std::sin(i * 0.031 + ch)) + (i * 7919 + ch * 31) % 2001 - 1000;
+        const uint32_t noise = (static_cast<uint32_t>(i) * 7919u + static_cast<uint32_t>(ch) * 31u) % 2001u;
+        return static_cast<int32_t>(9000 * std::sin(i * 0.031 + ch)) + static_cast<int32_t>(noise) - 1000;
     });
 }
 
