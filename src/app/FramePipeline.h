@@ -2,12 +2,13 @@
 // Frames of a job worked on ahead of the job by a few threads of its own.
 //
 // A job's frames split into three stages: reading a frame's input (in frame
-// order, on the job's thread), the work that needs no other frame (on any
-// worker), and what must follow frame order again (writing, the crossfade,
-// progress; on the job's thread). FramePipeline reads frames in batches,
-// hands each batch to a worker and gives the results back in frame order.
-// Whatever it has read or worked on past the point where the job ends is
-// dropped, never seen by the job.
+// order, on the job's thread), the coding work (on a worker), and what must
+// follow frame order again (progress, writing; on the job's thread).
+// FramePipeline reads frames in batches, hands each batch to a worker, which
+// works on its frames in order (so work may carry something from a frame to
+// the next, as the decoder's tails), and gives the results back in frame
+// order. Whatever it has read or worked on past the point where the job ends
+// is dropped, never seen by the job.
 
 #include "platform/Thread.h"
 #include "platform/Throwable.h"
