@@ -1,5 +1,6 @@
 #include "app/EncodeThread.h"
 
+#include "app/FramePipeline.h"
 #include "app/ZarnV2.h"
 #include "codec/FrameEncoder.h"
 #include "codec/Pelmar.h"
@@ -19,6 +20,25 @@ namespace zarnv2 {
 namespace {
 constexpr int MAIN_SAMPLES = ZarnV2::tailleBloc - 2 * ZarnV2::tailleTransition;  // 864 new samples in the middle
 constexpr int64_t HEADER_BYTES = 8;  // frame count and bitrate
+// Frames handed to a worker at a time: enough work to be worth waking it.
+constexpr int BATCH = 32;
+
+// One frame between the stages: its block's input bytes (the previous tail,
+// the 864 new samples and the next tail), then the frame coded from them.
+struct EncodedFrame {
+    int index = 0;
+    std::vector<uint8_t> prev, main, next;
+    ByteArrayOutputStream frame;
+};
+using Frames = FramePipeline<EncodedFrame>;
+
+Frames::Work encodeFrame(int bitrate, bool stereo) {
+    return [bitrate, stereo](EncodedFrame& f, NoCarry&) {
+        f.frame.reset();
+        const FrameEncoder encoder(f.index, Pelmar::byteToInt(f.prev, stereo), Pelmar::byteToInt(f.main, stereo),
+                                   Pelmar::byteToInt(f.next, stereo), bitrate, f.frame);
+    };
+}
 }  // namespace
 
 // What a run opens: the input (a WAV stream of the sound system, or the MP3
@@ -165,27 +185,38 @@ void EncodeThread::encodeFile(Streams& s) {
     int64_t last = currentTimeMillis();
     const size_t tailBytes = 2 * static_cast<size_t>(channels) * ZarnV2::tailleTransition;
     const size_t mainBytes = 2 * static_cast<size_t>(channels) * MAIN_SAMPLES;
+    // The input is read here in frame order, its frames are coded ahead on
+    // the workers, and written here in frame order: a frame's block is input
+    // bytes only (the previous tail is the previous block's next tail), so
+    // frames need nothing from each other.
     std::vector<uint8_t> prev(tailBytes, 0);  // the previous tail of the first block is silence
+    const auto read = [&s, &prev, tailBytes, mainBytes](int i, EncodedFrame& f) {
+        f.index = i;
+        f.prev = prev;
+        f.main.assign(mainBytes, 0);
+        f.next.assign(tailBytes, 0);
+        s.read(f.main);
+        s.read(f.next);
+        prev = f.next;
+    };
+    FrameWorkers workers;
+    Frames pipeline(workers, frames, read, encodeFrame(bitrate, stereo), BATCH);
     int i = 0;
     while (i < frames) {
         if (stopped) {
             if (i > UNSTOPPABLE_FRAMES) break;
             stopped = false;
         }
-        std::vector<uint8_t> main(mainBytes, 0);
-        std::vector<uint8_t> next(tailBytes, 0);
-        s.read(main);
-        s.read(next);
+        // A failure to read frame i's input shows here, before its progress.
+        const EncodedFrame& f = pipeline.take(i);
         if (i % 10 == 0) {
             const int64_t elapsed = currentTimeMillis() - last;
             last = currentTimeMillis();
             e->speed(speedText("Real-time encoding speed: ", jobSpeed(elapsed, 10)));
         }
         e->progress(toInt(100.0 * i / frames));
-        const FrameEncoder frame(i, Pelmar::byteToInt(prev, stereo), Pelmar::byteToInt(main, stereo),
-                                 Pelmar::byteToInt(next, stereo), bitrate, output);
+        output.write(f.frame.toByteArray());
         framesEncoded = ++i;
-        prev = std::move(next);
     }
     e->speed(speedText("Average encoding speed: ", jobSpeed(currentTimeMillis() - start, i)));
     s.close();

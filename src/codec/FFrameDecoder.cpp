@@ -18,11 +18,38 @@ namespace {
 constexpr int kBlock = ZarnV2Format::tailleBloc;
 constexpr int kOverlap = ZarnV2Format::tailleTransition;
 constexpr int kWritten = kBlock - kOverlap;  // sample frames written per frame
-// One past the highest bin an entry can reach: 251 + 2^9 - 1.
-constexpr int kReachable = 763;
+constexpr int kFrameBytes = FFrameDecoder::kFrameBytes;
 
 // The float nearest to sqrt(2), bit pattern 3FB504F3.
 constexpr float kSqrt2 = 1.4142135f;
+
+// digitalToReal of every code a band record can carry: resolutions 4 to 11
+// bits for the values, 8 bits for the maximum (digitalToRealMaximum).
+class Dequantiser {
+public:
+    static constexpr int kLowest = 4;
+    static constexpr int kHighest = 11;
+
+    static const Dequantiser& get() {
+        static const Dequantiser d;
+        return d;
+    }
+    const float* values(int res) const { return values_.data() + offset(res); }
+    float maximum(int code) const { return maximum_[static_cast<size_t>(code)]; }
+
+private:
+    Dequantiser() {
+        for (int res = kLowest; res <= kHighest; ++res) {
+            for (int q = 0; q < (1 << res); ++q) values_[static_cast<size_t>(offset(res) + q)] = FFrameDecoder::digitalToReal(q, res);
+        }
+        for (int q = 0; q < 256; ++q) maximum_[static_cast<size_t>(q)] = FFrameDecoder::digitalToRealMaximum(q, 8);
+    }
+    // The tables of 2^4 .. 2^(res-1) codes come first.
+    static constexpr int offset(int res) { return (1 << res) - (1 << kLowest); }
+
+    std::array<float, (2 << kHighest) - (1 << kLowest)> values_;
+    std::array<float, 256> maximum_;
+};
 
 // logistic(0 .. 80), by the same steps as logistic itself.
 const std::array<double, kOverlap + 1>& fadeWeights() {
@@ -76,21 +103,38 @@ float FFrameDecoder::digitalToRealMaximum(int q, int bits) { return digitalToRea
 void FFrameDecoder::decode(BitReader& br, Row& row, int bits, int offset, bool magnitudeOnly) {
     const int count = br.readInteger(bits);
     if (count <= 0) return;
+    const Dequantiser& dq = Dequantiser::get();
     const int res = br.readInteger(frame::kResolutionBits) + 4;
-    const float maximum = digitalToRealMaximum(br.readInteger(8), 8);
+    const float maximum = dq.maximum(br.readInteger(8));
+    const float* value = dq.values(res);
     const int64_t widest = (int64_t{1} << (bits < 62 ? bits : 62)) - 1;
+    // An entry's fields follow each other least significant bit first, so
+    // the entry reads as one integer of all their bits, idx in its low bits.
+    const int entryBits = bits + (magnitudeOnly ? res : 2 * res);
+    const bool whole = entryBits <= 31;
+    const uint32_t resMask = (1u << res) - 1;
+    const uint32_t idxMask = whole ? (1u << bits) - 1 : 0u;
     for (int n = 0; n < count; ++n) {
-        const int idx = br.readInteger(bits);
+        int idx;
+        uint32_t a, p = 0;
+        if (whole) {
+            const uint32_t e = static_cast<uint32_t>(br.readInteger(entryBits));
+            idx = static_cast<int>(e & idxMask);
+            a = (e >> bits) & resMask;
+            p = (e >> (bits + res)) & resMask;
+        } else {
+            idx = br.readInteger(bits);
+            a = static_cast<uint32_t>(br.readInteger(res));
+            if (!magnitudeOnly) p = static_cast<uint32_t>(br.readInteger(res));
+        }
         float re, im;
         if (magnitudeOnly) {
-            const float m = digitalToReal(br.readInteger(res), res) * maximum;
+            const float m = value[a] * maximum;
             re = abs(m) / kSqrt2;
             im = m / kSqrt2;
         } else {
-            const int a = br.readInteger(res);
-            const int p = br.readInteger(res);
-            re = digitalToReal(a, res) * maximum;
-            im = digitalToReal(p, res) * maximum;
+            re = value[a] * maximum;
+            im = value[p] * maximum;
         }
         if (idx > widest) throw EOBFException("Out of allocated frame space: " + std::to_string(idx));
         const int64_t bin = static_cast<int64_t>(offset) + idx;
@@ -123,17 +167,28 @@ void FFrameDecoder::fade(Block& s, Tails& t) {
             s[r][j] = toInt(w[j] * s[r][j] + w[static_cast<size_t>(kOverlap - i)] * t[r][j]);
         }
     }
-    for (size_t r = 0; r < s.size(); ++r) {
-        for (int i = 0; i < kOverlap; ++i) t[r][static_cast<size_t>(i)] = s[r][static_cast<size_t>(kWritten + i)];
-    }
+    keepTails(s, t);
 }
 
 void FFrameDecoder::decode() {
-    // Entries can reach bin 762; the bins above 512 only feed the mirror,
-    // which the inverse transform does not need.
-    for (Row& row : c) std::fill(row.begin(), row.begin() + kReachable, Complex{0.0, 0.0});
     decoded_ = true;
-    const int fifth = bandFiveBits(b);
+    decodeBlock(br, b, c, samples);
+    uint8_t bytes[4 * kBlock];
+    finishBlock(samples, trans, bytes);
+    if (isSDL) {
+        if (sdl != nullptr) sdl->write(bytes, 0, kFrameBytes);
+    } else {
+        if (waos == nullptr) throw NullPointerException("No output for the decoded samples");
+        waos->write(bytes, kFrameBytes);
+    }
+    br.close();
+}
+
+void FFrameDecoder::decodeBlock(BitReader& br, int bitrate, Spectrum& c, Block& s) {
+    // Bins above 512 only feed the mirror, which the inverse transform does
+    // not need: entries that reach them are stored and never read.
+    for (Row& row : c) std::fill(row.begin(), row.begin() + kBlock / 2 + 1, Complex{0.0, 0.0});
+    const int fifth = bandFiveBits(bitrate);
     for (Row& row : c) {
         for (int band = 0; band < frame::kBands; ++band) {
             const frame::Band& layout = frame::kBand[band];
@@ -142,23 +197,22 @@ void FFrameDecoder::decode() {
     }
     // The rows are Hermitian spectra: the inverse reads bins 0 to 512 and
     // gives the samples FFIT gives after cloneSpectrum.
-    for (size_t r = 0; r < c.size(); ++r) Pelmar::FFITHermitian(c[r].data(), samples[r].data(), kBlock);
+    for (size_t r = 0; r < c.size(); ++r) Pelmar::FFITHermitian(c[r].data(), s[r].data(), kBlock);
     for (int i = 0; i < kBlock; ++i) {
-        const int32_t mid = samples[0][static_cast<size_t>(i)];
-        const int32_t side = samples[1][static_cast<size_t>(i)];
-        samples[0][static_cast<size_t>(i)] = wrapAdd(mid, side);
-        samples[1][static_cast<size_t>(i)] = wrapSub(mid, side);
+        const int32_t mid = s[0][static_cast<size_t>(i)];
+        const int32_t side = s[1][static_cast<size_t>(i)];
+        s[0][static_cast<size_t>(i)] = wrapAdd(mid, side);
+        s[1][static_cast<size_t>(i)] = wrapSub(mid, side);
     }
-    fade(samples, trans);
-    uint8_t bytes[4 * kBlock];
-    Pelmar::intToByte(samples[0].data(), samples[1].data(), kBlock, bytes);
-    if (isSDL) {
-        if (sdl != nullptr) sdl->write(bytes, 0, 4 * kWritten);
-    } else {
-        if (waos == nullptr) throw NullPointerException("No output for the decoded samples");
-        waos->write(bytes, 4 * kWritten);
-    }
-    br.close();
+}
+
+void FFrameDecoder::finishBlock(Block& s, Tails& trans, uint8_t* bytes) {
+    fade(s, trans);
+    Pelmar::intToByte(s[0].data(), s[1].data(), kBlock, bytes);
+}
+
+void FFrameDecoder::keepTails(const Block& s, Tails& t) {
+    for (size_t r = 0; r < s.size(); ++r) std::copy_n(s[r].begin() + kWritten, kOverlap, t[r].begin());
 }
 
 std::vector<int32_t> FFrameDecoder::getSamples() const {

@@ -46,6 +46,23 @@ public:
     // anything is written or the tails change.
     void decode();
 
+    // Bytes written per frame: 944 stereo sample frames of 16 bits.
+    static constexpr int kFrameBytes = 4 * (ZarnV2Format::tailleBloc - ZarnV2Format::tailleTransition);
+
+    // decode() in two stages, for callers that decode frames ahead on other
+    // threads; together they give the bytes and tails decode() gives.
+    // 1. The frame's band records read from br into c, and the block s of
+    //    left and right rows they give, not yet faded or clamped: it needs no
+    //    other frame. A damaged frame fails here. br is not closed.
+    static void decodeBlock(BitReader& br, int bitrate, Spectrum& c, Block& s);
+    // 2. In frame order: s cross-faded with the tails of the frame before,
+    //    which then take this block's (keepTails), clamped in place and packed
+    //    into bytes, 4 a sample frame for all 1024; bytes[0 .. kFrameBytes)
+    //    are the frame's output.
+    static void finishBlock(Block& s, Tails& trans, uint8_t* bytes);
+    // The tails a block leaves for the next: s[.][944..1023], as decoded.
+    static void keepTails(const Block& s, Tails& t);
+
     // The band reader: one band record into row, entry index i at bin offset + i.
     static void decode(BitReader& br, Row& row, int bits, int offset, bool magnitudeOnly);
     // Mirrors both rows: row[N - k] = conj(row[k]) for k ascending from 1.

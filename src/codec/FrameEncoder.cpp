@@ -112,33 +112,28 @@ void FrameEncoder::allocate() {
     constexpr int kLeaves = 16;
     struct Next {
         Values* v;
-        const float* intensities;  // by bin within the band
-        size_t cursor;             // position in vI of the next coefficient
+        float m;        // the band's dequantised maximum
+        size_t cursor;  // position in vI of the next coefficient
         int entryBits;
         int taken;
     };
     std::array<Next, kSets> next;
-    // M times the modulus of every coefficient, by bin.
-    std::array<float, 2 * (ZarnV2Format::tailleBloc / 2)> intensity;
-    float* slot = intensity.data();
     int emptyHeaders = 0;
     for (int k = 0; k < kSets; ++k) {
         Values& v = values[static_cast<size_t>(k / frame::kBands)][static_cast<size_t>(k % frame::kBands)];
-        const float m = v.getMaximum();
-        for (size_t j = 0; j < v.vF.size(); ++j) slot[j] = m * v.vF[j].mod();
-        next[static_cast<size_t>(k)] = Next{&v, slot, 0, v.getSizeOfOneValue(), 0};
-        slot += v.vF.size();
+        next[static_cast<size_t>(k)] = Next{&v, v.getMaximum(), 0, v.getSizeOfOneValue(), 0};
         emptyHeaders += v.getEnteteSizeInBits(false);
     }
     // Leaves hold the next intensity, -1 for none that can be chosen (no
-    // coefficient left, 0 or not a number); a match goes to the right leaf
-    // only when it is strictly larger, so equal ones go to the lower set.
+    // coefficient left, 0 or not a number: every one of a band whose maximum
+    // dequantises to 0); a match goes to the right leaf only when it is
+    // strictly larger, so equal ones go to the lower set.
     std::array<float, kLeaves> leaf;
     leaf.fill(-1.0f);
     const auto head = [&next](int k) {
         const Next& n = next[static_cast<size_t>(k)];
-        if (n.cursor >= n.v->vI.size()) return -1.0f;
-        const float i = n.intensities[n.v->vI[n.cursor]];
+        if (n.m == 0.0f || n.cursor >= n.v->vF.size()) return -1.0f;
+        const float i = n.m * n.v->vF[static_cast<size_t>(n.v->inModulusOrder(n.cursor))].mod();
         return i > 0.0f ? i : -1.0f;
     };
     // node[1] is the winner; node p holds the winner of nodes 2p and 2p + 1.
@@ -156,7 +151,7 @@ void FrameEncoder::allocate() {
         Next& n = next[static_cast<size_t>(best)];
         const int headers = emptyHeaders + frame::kHeaderExtraBits * (nonEmpty + (n.taken == 0 ? 1 : 0));
         if (used + headers + n.entryBits > budget) break;
-        n.v->vF[static_cast<size_t>(n.v->vI[n.cursor])].setToStore(true);
+        n.v->vF[static_cast<size_t>(n.v->inModulusOrder(n.cursor))].setToStore(true);
         if (n.taken++ == 0) ++nonEmpty;
         used += n.entryBits;
         ++n.cursor;

@@ -58,7 +58,7 @@ private:
     static Bands makeBands(int bitrate, std::pmr::memory_resource* mr);
 
     // The coefficients of all twelve bands live here for the frame.
-    alignas(std::max_align_t) std::byte arena_[24 * 1024];
+    alignas(std::max_align_t) std::byte arena_[32 * 1024];
     std::pmr::monotonic_buffer_resource resource_;
     BitWriter bw;
     std::array<std::array<int32_t, ZarnV2Format::tailleBloc>, 2> samples;

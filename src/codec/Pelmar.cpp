@@ -6,7 +6,12 @@
 
 #include <fftw3.h>
 
+#include <bit>
+#include <cstring>
 #include <map>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <mutex>
 #include <new>
 
@@ -139,16 +144,38 @@ std::vector<Complex> Pelmar::FFT(const SampleRow& x) {
 
 namespace {
 
+// out[i] / n truncated into x[i] for all n, as toInt truncates.
+void scaleAndTruncate(const double* out, int32_t* x, int n) {
+    // n is a power of two: multiplying by 1/n is dividing by n, to the bit.
+    const double scale = 1.0 / n;
+    int i = 0;
+#if defined(__SSE2__)
+    // The truncating conversion gives 0x80000000 for NaN and for values out
+    // of range; those elements (rare, and never wrong to redo) are done again.
+    const __m128i outOfRange = _mm_set1_epi32(INT32_MIN);
+    __m128i flagged = _mm_setzero_si128();
+    const __m128d s = _mm_set1_pd(scale);
+    for (; i + 4 <= n; i += 4) {
+        const __m128i lo = _mm_cvttpd_epi32(_mm_mul_pd(_mm_loadu_pd(out + i), s));
+        const __m128i hi = _mm_cvttpd_epi32(_mm_mul_pd(_mm_loadu_pd(out + i + 2), s));
+        const __m128i v = _mm_unpacklo_epi64(lo, hi);
+        flagged = _mm_or_si128(flagged, _mm_cmpeq_epi32(v, outOfRange));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(x + i), v);
+    }
+    if (_mm_movemask_epi8(flagged) != 0) {
+        for (int j = 0; j < i; ++j) {
+            if (x[j] == INT32_MIN) x[j] = toInt(out[j] * scale);
+        }
+    }
+#endif
+    for (; i < n; ++i) x[i] = toInt(out[i] * scale);
+}
+
 // c2r of in (n/2 + 1 bins, destroyed), scaled by 1/n and truncated into x.
 void inverseInto(const RealPlans& p, Scratch& s, int32_t* x, int n) {
     double* out = s.real();
     fftw_execute_dft_c2r(p.inverse, s.spec(), out);
-    // n is a power of two: multiplying by 1/n is dividing by n, to the bit.
-    const double scale = 1.0 / n;
-    for (int i = 0; i < n; ++i) {
-        const double v = out[i] * scale;
-        x[i] = (v > -2147483648.0 && v < 2147483647.0) ? static_cast<int32_t>(v) : toInt(v);
-    }
+    scaleAndTruncate(out, x, n);
 }
 
 }  // namespace
@@ -230,13 +257,21 @@ SampleBlock Pelmar::midSizeToStereo(const SampleBlock& s) {
 }
 
 void Pelmar::intToByte(int32_t* left, int32_t* right, int n, uint8_t* out) {
-    for (int i = 0; i < n; ++i) {
-        const int32_t l = left[i] = clampSample(left[i]);
-        const int32_t r = right[i] = clampSample(right[i]);
-        out[4 * i] = static_cast<uint8_t>(l);
-        out[4 * i + 1] = static_cast<uint8_t>(l >> 8);
-        out[4 * i + 2] = static_cast<uint8_t>(r);
-        out[4 * i + 3] = static_cast<uint8_t>(r >> 8);
+    // Separate passes vectorise: the clamp, then the packing.
+    for (int i = 0; i < n; ++i) left[i] = clampSample(left[i]);
+    for (int i = 0; i < n; ++i) right[i] = clampSample(right[i]);
+    if constexpr (std::endian::native == std::endian::little) {
+        for (int i = 0; i < n; ++i) {
+            const uint32_t frame = (static_cast<uint32_t>(left[i]) & 0xFFFFu) | (static_cast<uint32_t>(right[i]) << 16);
+            std::memcpy(out + 4 * i, &frame, 4);
+        }
+    } else {
+        for (int i = 0; i < n; ++i) {
+            out[4 * i] = static_cast<uint8_t>(left[i]);
+            out[4 * i + 1] = static_cast<uint8_t>(left[i] >> 8);
+            out[4 * i + 2] = static_cast<uint8_t>(right[i]);
+            out[4 * i + 3] = static_cast<uint8_t>(right[i] >> 8);
+        }
     }
 }
 

@@ -63,19 +63,51 @@ public:
         return t.table_[i];
     }
 
-    // 2 + the number of thresholds at or below x (x in [-1, 1]).
+    // 2 + the number of thresholds at or below x (x in [-1, 1]): a search of
+    // fixed steps over the 2^bits entries, the last of them padding above 1.
     static int code(const std::vector<float>& first, float x) {
-        const float* base = first.data();
-        size_t len = first.size();
-        while (len > 1) {
-            const size_t half = len / 2;
-            base += base[half] <= x ? half : 0;
-            len -= half;
+        const float* t = first.data();
+        size_t below = 0;
+        for (size_t step = first.size() / 2; step > 0; step /= 2) below += t[below + step - 1] <= x ? step : 0;
+        return 2 + static_cast<int>(below);
+    }
+
+    // The code of x with `bits` bits, whose thresholds are `first`.
+    static int codeOf(const std::vector<float>& first, float x, int bits) {
+        if (outsideTheSteps(x)) return quantise(x, bits);
+        return code(first, clamp(x));
+    }
+
+    // codeOf of xs[0 .. n) into codes: four searches side by side, so that
+    // their loads overlap.
+    static void codesOf(const std::vector<float>& first, const float* xs, uint32_t* codes, size_t n, int bits) {
+        const float* t = first.data();
+        size_t k = 0;
+        for (; k + 4 <= n; k += 4) {
+            const float x0 = clamp(xs[k]), x1 = clamp(xs[k + 1]), x2 = clamp(xs[k + 2]), x3 = clamp(xs[k + 3]);
+            size_t b0 = 0, b1 = 0, b2 = 0, b3 = 0;
+            for (size_t step = first.size() / 2; step > 0; step /= 2) {
+                b0 += t[b0 + step - 1] <= x0 ? step : 0;
+                b1 += t[b1 + step - 1] <= x1 ? step : 0;
+                b2 += t[b2 + step - 1] <= x2 ? step : 0;
+                b3 += t[b3 + step - 1] <= x3 ? step : 0;
+            }
+            codes[k] = static_cast<uint32_t>(2 + b0);
+            codes[k + 1] = static_cast<uint32_t>(2 + b1);
+            codes[k + 2] = static_cast<uint32_t>(2 + b2);
+            codes[k + 3] = static_cast<uint32_t>(2 + b3);
         }
-        return 2 + static_cast<int>(base - first.data()) + (*base <= x ? 1 : 0);
+        for (; k < n; ++k) codes[k] = static_cast<uint32_t>(code(first, clamp(xs[k])));
+        for (k = 0; k < n; ++k) {
+            if (outsideTheSteps(xs[k])) codes[k] = static_cast<uint32_t>(quantise(xs[k], bits));
+        }
     }
 
 private:
+    // NaN and the zone just below zero are coded by the steps themselves.
+    static bool outsideTheSteps(float x) { return std::isnan(x) || (x < 0 && x > kTinyNegative); }
+    static float clamp(float x) { return x > 1.0f ? 1.0f : (x < -1.0f ? -1.0f : x); }
+
     Thresholds() {
         for (int bits = kMinBits; bits <= kEagerBits; ++bits) table_[static_cast<size_t>(bits - kMinBits)] = build(bits);
     }
@@ -85,11 +117,11 @@ private:
     }
 
     // first[c - 3] = the smallest x in [-1, 1] whose code is c or more; -1
-    // itself has the code 2.
+    // itself has the code 2. Padding above 1 makes 2^bits entries.
     static std::vector<float> build(int bits) {
         const int top = (1 << bits) - 1;
         std::vector<float> first;
-        first.reserve(static_cast<size_t>(top - 2));
+        first.reserve(static_cast<size_t>(1) << bits);
         uint32_t lo = orderKey(-1.0f);
         const uint32_t hi = orderKey(1.0f);
         for (int c = 3; c <= top; ++c) {
@@ -102,6 +134,7 @@ private:
             first.push_back(fromOrderKey(a));
             lo = a;
         }
+        first.resize(static_cast<size_t>(1) << bits, std::numeric_limits<float>::infinity());
         return first;
     }
 
@@ -121,16 +154,12 @@ float signedModulus(const Value& v) {
 }  // namespace
 
 Values::Values(int id, int bitrate, std::pmr::memory_resource* mr)
-    : vF(mr), vI(mr), id(id), bitrate(bitrate), maximumSeen_(std::numeric_limits<float>::quiet_NaN()) {}
+    : vF(mr), vI(mr), pending_(mr), id(id), bitrate(bitrate), maximumSeen_(std::numeric_limits<float>::quiet_NaN()) {}
 
 int Values::realToDigital(float x, int bits) {
     if (bits < 1 || bits > 31) throw IllegalArgumentException("Code width " + std::to_string(bits) + " out of range");
-    if (bits < Thresholds::kMinBits || bits > Thresholds::kMaxBits || std::isnan(x) || (x < 0 && x > kTinyNegative)) {
-        return quantise(x, bits);
-    }
-    if (x > 1.0f) x = 1.0f;
-    if (x < -1.0f) x = -1.0f;
-    return Thresholds::code(Thresholds::of(bits), x);
+    if (bits < Thresholds::kMinBits || bits > Thresholds::kMaxBits) return quantise(x, bits);
+    return Thresholds::codeOf(Thresholds::of(bits), x, bits);
 }
 
 int Values::realToDigitalMaximum(float x, int bits) { return realToDigital(x / frame::kMaximumScale, bits); }
@@ -197,6 +226,7 @@ const Value& Values::at(int i) const {
 }
 
 int Values::vIAt(int i) const {
+    order(vI.size());
     if (i < 0 || static_cast<size_t>(i) >= vI.size()) throw IndexOutOfBoundsException(outOfBoundsMessage(i, static_cast<int64_t>(vI.size())));
     return vI[static_cast<size_t>(i)];
 }
@@ -208,6 +238,7 @@ Value& Values::getValueAtRang(int i) { return vF[static_cast<size_t>(vIAt(i))]; 
 
 float Values::getIntensityOfNextValue() const {
     const float m = getMaximum();
+    order(vI.size());
     for (const int i : vI) {
         const Value& v = vF[static_cast<size_t>(i)];
         if (!v.isToStore()) return m * v.mod();
@@ -216,6 +247,7 @@ float Values::getIntensityOfNextValue() const {
 }
 
 void Values::setToStoreNextValue() {
+    order(vI.size());
     for (const int i : vI) {
         Value& v = vF[static_cast<size_t>(i)];
         if (!v.isToStore()) {
@@ -226,6 +258,7 @@ void Values::setToStoreNextValue() {
 }
 
 void Values::setNotToStoreLastValue() {
+    order(vI.size());
     for (auto it = vI.rbegin(); it != vI.rend(); ++it) {
         Value& v = vF[static_cast<size_t>(*it)];
         if (v.isToStore()) {
@@ -245,21 +278,24 @@ void Values::addValue(const Value& v) {
     const float ai = absf(v.imag());
     if (ai > maximum) maximum = ai;
     sum = v.mod() + sum;
+    order(vI.size());
     vF.push_back(v);
-    const int n = static_cast<int>(vF.size()) - 1;
-    const Value& nv = vF.back();
-    const auto insertAt = [this, n](size_t pos) { vI.insert(vI.begin() + static_cast<std::ptrdiff_t>(pos), n); };
+    const size_t at = insertionPoint(vF.back());
+    vI.insert(vI.begin() + static_cast<std::ptrdiff_t>(at), static_cast<int>(vF.size()) - 1);
+    ordered_ = vI.size();
+}
+
+size_t Values::insertionPoint(const Value& nv) const {
     const auto element = [this](size_t pos) -> const Value& { return vF[static_cast<size_t>(vI[pos])]; };
-    if (vI.empty()) return vI.push_back(n);
-    if (nv.compareTo(&element(0)) >= 0) return insertAt(0);
+    if (vI.empty() || nv.compareTo(&element(0)) >= 0) return 0;
     for (size_t i = 1; i < vI.size(); ++i) {
-        if (element(i - 1).compareTo(&nv) == 1 && element(i).compareTo(&nv) == -1) return insertAt(i);
+        if (element(i - 1).compareTo(&nv) == 1 && element(i).compareTo(&nv) == -1) return i;
     }
-    if (element(vI.size() - 1).compareTo(&nv) >= 0) return vI.push_back(n);
+    if (element(vI.size() - 1).compareTo(&nv) >= 0) return vI.size();
     for (size_t i = 0; i < vI.size(); ++i) {
-        if (element(i).compareTo(&nv) == -1) return insertAt(i);
+        if (element(i).compareTo(&nv) == -1) return i;
     }
-    vI.push_back(n);
+    return vI.size();
 }
 
 // The order addValue gives, by one sort: a coefficient that was not below the
@@ -275,7 +311,7 @@ void Values::addBins(const Complex* bins, int count) {
     for (int j = 0; j < count; ++j) vF.emplace_back(j, static_cast<float>(bins[j].re), static_cast<float>(bins[j].im));
     std::array<float, kMostBins> mods;
     for (int j = 0; j < count; ++j) mods[static_cast<size_t>(j)] = vF[static_cast<size_t>(j)].mod();
-    std::array<uint64_t, kMostBins> keys;
+    std::array<uint64_t, kMostBins> keys;  // modulus order, then the tie rule, then the bin
     float most = maximum;
     float total = sum;
     float largest = 0.0f;
@@ -296,9 +332,31 @@ void Values::addBins(const Complex* bins, int count) {
     }
     maximum = most;
     sum = total;
-    std::sort(keys.begin(), keys.begin() + count);
+    // Sorted as far as it is looked at: the allocation takes a band's
+    // strongest coefficients and rarely more.
+    pending_.assign(keys.begin(), keys.begin() + count);
     vI.resize(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i) vI[static_cast<size_t>(i)] = static_cast<int>(keys[static_cast<size_t>(i)] & 0xFFFFu);
+    ordered_ = 0;
+}
+
+void Values::order(size_t n) const {
+    if (n <= ordered_) return;
+    const size_t count = vI.size();
+    // Twice as far as before, at least 16 further: a few rounds for a band.
+    size_t upTo = std::min(count, std::max({n, 2 * ordered_, ordered_ + 16}));
+    const auto first = pending_.begin() + static_cast<std::ptrdiff_t>(ordered_);
+    if (upTo + 16 >= count) {
+        upTo = count;
+        std::sort(first, pending_.end());
+    } else {
+        // Keys are distinct: the smallest upTo of them, in order, are the
+        // first upTo of the whole order.
+        const auto middle = pending_.begin() + static_cast<std::ptrdiff_t>(upTo);
+        std::nth_element(first, middle, pending_.end());
+        std::sort(first, middle);
+    }
+    for (size_t i = ordered_; i < upTo; ++i) vI[i] = static_cast<int>(pending_[i] & 0xFFFFu);
+    ordered_ = upTo;
 }
 
 void Values::store(BitWriter& bw) const {
@@ -310,6 +368,13 @@ void Values::store(BitWriter& bw) const {
     bw.writeInteger(r - 4, frame::kResolutionBits);
     bw.writeInteger(realToDigitalMaximum(maximum, maximumResolution), maximumResolution);
     const bool magnitudeOnly = id >= 4;
+    // An entry's fields follow each other least significant bit first: with
+    // the quantiser's table at hand it goes out as one field of all their bits.
+    const int entryBits = f + (magnitudeOnly ? r : 2 * r);
+    if (r >= Thresholds::kMinBits && r <= Thresholds::kMaxBits && entryBits <= 31) {
+        storeEntries(bw, f, r, Thresholds::of(r));
+        return;
+    }
     for (const Value& v : vF) {
         if (!v.isToStore()) continue;
         bw.writeInteger(v.getRang(), f);
@@ -322,10 +387,44 @@ void Values::store(BitWriter& bw) const {
     }
 }
 
+// The entries in groups: first the codes of a group, each search on its own
+// so that they overlap, then the group's fields in order.
+void Values::storeEntries(BitWriter& bw, int f, int r, const std::vector<float>& first) const {
+    constexpr size_t kGroup = 64;
+    const bool magnitudeOnly = id >= 4;
+    const int entryBits = f + (magnitudeOnly ? r : 2 * r);
+    const uint32_t rangMask = (1u << f) - 1;
+    std::array<uint32_t, kGroup> rangs;
+    std::array<float, 2 * kGroup> parts;
+    std::array<uint32_t, 2 * kGroup> codes;
+    size_t next = 0;
+    while (next < vF.size()) {
+        size_t entries = 0, values = 0;
+        for (; next < vF.size() && entries < kGroup; ++next) {
+            const Value& v = vF[next];
+            if (!v.isToStore()) continue;
+            rangs[entries++] = static_cast<uint32_t>(v.getRang()) & rangMask;
+            if (magnitudeOnly) {
+                parts[values++] = signedModulus(v);
+            } else {
+                parts[values++] = v.real();
+                parts[values++] = v.imag();
+            }
+        }
+        Thresholds::codesOf(first, parts.data(), codes.data(), values, r);
+        for (size_t e = 0; e < entries; ++e) {
+            const uint32_t entry = magnitudeOnly ? rangs[e] | (codes[e] << f)
+                                                 : rangs[e] | (codes[2 * e] << f) | (codes[2 * e + 1] << (f + r));
+            bw.writeInteger(static_cast<int>(entry), entryBits);
+        }
+    }
+}
+
 std::string Values::toString() const {
     std::string s = std::to_string(vF.size()) + " vF=" + toDecimalText(maximum) + " " + toDecimalText(sum) + "\n";
     for (const Value& v : vF) s += v.toString() + "\n";
     s += "\n";
+    order(vI.size());
     s += std::to_string(vI.size()) + " vI=\n";
     for (const int i : vI) s += vF[static_cast<size_t>(i)].toString() + "\n";
     return s;

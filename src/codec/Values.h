@@ -67,11 +67,26 @@ private:
 
     const Value& at(int i) const;
     int vIAt(int i) const;
+    // The record's entries, coded with the thresholds `first` of r bits.
+    void storeEntries(BitWriter& bw, int f, int r, const std::vector<float>& first) const;
+    // Where addValue puts a new coefficient into vI.
+    size_t insertionPoint(const Value& nv) const;
+    // Makes the first n entries of vI final.
+    void order(size_t n) const;
+    // The i-th coefficient's index in modulus order.
+    int inModulusOrder(size_t i) const {
+        order(i + 1);
+        return vI[i];
+    }
 
     float maximum = 0.0f;  // largest |real| or |imag| added
     float sum = 0.0f;      // sum of the moduli added
     std::pmr::vector<Value> vF;  // bin order
-    std::pmr::vector<int> vI;    // indices into vF, modulus order, largest first
+    // Indices into vF, modulus order, largest first: final up to ordered_,
+    // the rest still among the sort keys in pending_ (addBins).
+    mutable std::pmr::vector<int> vI;
+    mutable std::pmr::vector<uint64_t> pending_;
+    mutable size_t ordered_ = 0;
     int id;
     int bitrate;
     int intensityResolution = 7;

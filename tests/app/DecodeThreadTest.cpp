@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -231,27 +232,47 @@ TEST_F(DecodeJob, InputShorterThanItsHeaderDecodesToTheFullLength) {
     expectReadableWav(out, 5);
 }
 
-TEST_F(DecodeJob, WritesWhatTheFrameDecoderGivesAcrossTheFile) {
-    const int n = 40;
-    const int bitrate = 128;
-    const SampleBlock signal = chord(944 * n);
-    std::vector<uint8_t> file = zarnHeaderBytes(n, bitrate);
+// A tone with a little noise, quick to make for many frames.
+SampleBlock toneAndNoise(int length) {
+    return generate(2, length, [](int ch, int i) {
+        const uint32_t noise = (static_cast<uint32_t>(i) * 7919u + static_cast<uint32_t>(ch) * 31u) % 2001u;
+        return static_cast<int32_t>(9000 * std::sin(i * 0.031 + ch)) + static_cast<int32_t>(noise) - 1000;
+    });
+}
+
+// The first n frames of a signal at 128 kbps.
+std::vector<uint8_t> zarnFileOf(int n, const SampleBlock& signal) {
+    std::vector<uint8_t> file = zarnHeaderBytes(n, 128);
     for (int i = 0; i < n; ++i) {
-        const std::vector<uint8_t> frame = encodeFrame(signal, i, bitrate);
+        const std::vector<uint8_t> frame = encodeFrame(signal, i, 128);
         file.insert(file.end(), frame.begin(), frame.end());
     }
+    return file;
+}
+
+// The frames decoded one by one, one pair of tails carried through the file.
+std::vector<uint8_t> decodedOneByOne(const std::vector<uint8_t>& file, int frames) {
+    ByteArrayInputStream in(std::vector<uint8_t>(file.begin() + 8, file.end()));
+    ByteArrayOutputStream out;
+    Tails tails{};
+    for (int i = 0; i < frames; ++i) FFrameDecoder(i, tails, 128, in, out);
+    return out.toByteArray();
+}
+
+// Frames are decoded ahead in batches on other threads: a file of many
+// batches gives the same bytes as decoding frame by frame.
+TEST_F(DecodeJob, WritesWhatTheFrameDecoderGivesAcrossTheFile) {
+    const int n = 800;
+    const SampleBlock signal = toneAndNoise(944 * n);
+    const std::vector<uint8_t> file = zarnFileOf(n, signal);
     writeBytes(in, file);
     run();
     EXPECT_EQ(report->eventsStartingWith("failed").size(), 0u);
 
-    // the frames decoded in order, one pair of tails carried through the file
-    ByteArrayInputStream frames(std::vector<uint8_t>(file.begin() + 8, file.end()));
-    ByteArrayOutputStream expected;
-    Tails tails{};
-    for (int i = 0; i < n; ++i) FFrameDecoder(i, tails, bitrate, frames, expected);
+    const std::vector<uint8_t> expected = decodedOneByOne(file, n);
     const auto bytes = readBytes(out);
     ASSERT_EQ(bytes.size(), 46 + n * PCM_PER_FRAME);
-    EXPECT_TRUE(std::equal(expected.toByteArray().begin(), expected.toByteArray().end(), bytes.begin() + 46));
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), bytes.begin() + 46));
     expectReadableWav(out, n);
 
     // libsndfile reads the same samples back
@@ -274,4 +295,40 @@ TEST_F(DecodeJob, WritesWhatTheFrameDecoderGivesAcrossTheFile) {
         }
     }
     EXPECT_GT(10 * std::log10(power / error), 10.0);
+}
+
+// What was decoded ahead of a stop or a failure is never written.
+TEST_F(DecodeJob, StopOrDamageFarIntoTheFileKeepsExactlyTheFramesBefore) {
+    const int n = 800;
+    const std::vector<uint8_t> whole = zarnFileOf(n, toneAndNoise(944 * n));
+    struct Case {
+        std::vector<int> damaged;
+        int stopAtPercent;  // -1: none
+        int written;
+    };
+    for (const Case& c : {Case{{}, 50, 401}, Case{{555, 700}, -1, 555}, Case{{0}, -1, 0}}) {
+        report = std::make_shared<RecordingJobReport>();
+        std::vector<uint8_t> file = whole;
+        for (const int frame : c.damaged) {
+            const auto at = file.begin() + 8 + frame * ZarnV2Format::nbOctets(128);
+            std::fill(at, at + ZarnV2Format::nbOctets(128), 0xFF);
+        }
+        writeBytes(in, file);
+        auto j = job();
+        report->onProgress = [&j, &c](int percent) {
+            if (percent == c.stopAtPercent) j->stop(0);
+        };
+        run(j);
+        EXPECT_EQ(report->eventsStartingWith("failed").size(), c.damaged.empty() ? 0u : 1u);
+        EXPECT_EQ(j->getFramesDecoded(), c.written);
+        const auto bytes = readBytes(out);
+        if (c.written == 0) {
+            EXPECT_TRUE(bytes.empty());
+            continue;
+        }
+        ASSERT_EQ(bytes.size(), 46 + c.written * PCM_PER_FRAME);
+        EXPECT_EQ(le32(bytes, 42), c.written * PCM_PER_FRAME);
+        const std::vector<uint8_t> expected = decodedOneByOne(file, c.written);
+        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), bytes.begin() + 46));
+    }
 }

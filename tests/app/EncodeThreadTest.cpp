@@ -88,6 +88,7 @@ TEST_F(EncodeJob, WavEncodesByteForByte) {
     };
     const Case cases[] = {
         {2, 943, 128, 1}, {2, 944, 128, 2}, {2, 0, 128, 1}, {1, 944 * 3 + 500, 64, 4}, {2, 944 * 25, 512, 26},
+        {2, 944 * 700, 128, 701},  // frames coded ahead in many batches, written in order
     };
     for (const Case& c : cases) {
         const std::vector<int16_t> samples = musicLike(c.frames, c.channels);

@@ -81,6 +81,22 @@ TEST(PelmarTransform, InverseTakesTheRealPartAndTruncates) {
     for (int32_t v : Pelmar::FFIT(X)) EXPECT_EQ(v, 0);
     X[0] = {1e300, 0};
     for (int32_t v : Pelmar::FFIT(X)) EXPECT_EQ(v, 2147483647);
+    X[0] = {-1e300, 0};
+    for (int32_t v : Pelmar::FFIT(X)) EXPECT_EQ(v, -2147483648);
+    X[0] = {std::nan(""), 0};
+    for (int32_t v : Pelmar::FFIT(X)) EXPECT_EQ(v, 0);
+    // Samples alternating 3 * 2^31 (saturated) and exactly -2^31, also in the
+    // Hermitian inverse.
+    const double g = 1024.0 * 2147483648.0;
+    X[0] = {g, 0};
+    X[512] = {2 * g, 0};
+    const SampleRow alternating = Pelmar::FFIT(X);
+    SampleRow half(1024);
+    Pelmar::FFITHermitian(X.data(), half.data(), 1024);
+    for (size_t i = 0; i < 1024; ++i) {
+        EXPECT_EQ(alternating[i], i % 2 == 0 ? 2147483647 : -2147483648) << i;
+        EXPECT_EQ(half[i], alternating[i]) << i;
+    }
 
     // A spectrum that is not Hermitian: the real part of the whole sum.
     std::mt19937 rng(9);

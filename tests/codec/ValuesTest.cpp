@@ -73,8 +73,11 @@ TEST(Values, BinsAtOnceGiveTheStateOfOneAddValuePerBin) {
         for (Complex& c : bins) c = {static_cast<double>(d(rng)) + (round % 3 ? 0.0 : 0.25), static_cast<double>(d(rng))};
         Values one(5, 320);
         for (int j = 0; j < count; ++j) one.addValue(Value(j, static_cast<float>(bins[static_cast<size_t>(j)].re), static_cast<float>(bins[static_cast<size_t>(j)].im)));
+        // Bins at once, then (every other round) the last ones one by one.
         Values batch(5, 320);
-        batch.addBins(bins.data(), count);
+        const int split = round % 2 ? count : static_cast<int>(rng() % static_cast<unsigned>(count + 1));
+        batch.addBins(bins.data(), split);
+        for (int j = split; j < count; ++j) batch.addValue(Value(j, static_cast<float>(bins[static_cast<size_t>(j)].re), static_cast<float>(bins[static_cast<size_t>(j)].im)));
         ASSERT_EQ(rangsInModulusOrder(batch), rangsInModulusOrder(one)) << round;
         EXPECT_EQ(batch.getMaximum(), one.getMaximum());
         EXPECT_EQ(batch.getWeight(), one.getWeight());
