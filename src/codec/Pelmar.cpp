@@ -41,10 +41,12 @@ RealPlans makePlans(int n) {
         fftw_free(c);
         throw std::bad_alloc();
     }
-    // FFTW_ESTIMATE chooses the same plan on every run, so the same block
-    // always gives the same coefficients.
-    const RealPlans p{fftw_plan_dft_r2c_1d(n, r, c, FFTW_ESTIMATE),
-                      fftw_plan_dft_c2r_1d(n, c, r, FFTW_ESTIMATE | FFTW_DESTROY_INPUT)};
+    // FFTW_ESTIMATE chooses the same plan on every run, and without SIMD
+    // codelets (which FFTW picks by processor) the same plan on every x86-64
+    // machine: the same block always gives the same coefficients, bit for bit.
+    constexpr unsigned flags = FFTW_ESTIMATE | FFTW_NO_SIMD;
+    const RealPlans p{fftw_plan_dft_r2c_1d(n, r, c, flags),
+                      fftw_plan_dft_c2r_1d(n, c, r, flags | FFTW_DESTROY_INPUT)};
     fftw_free(r);
     fftw_free(c);
     if (p.forward == nullptr || p.inverse == nullptr) throw IllegalStateException("No transform plan of length " + std::to_string(n));
