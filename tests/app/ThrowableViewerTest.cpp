@@ -1,4 +1,5 @@
 #include "app/ThrowableViewer.h"
+#include "support/OpenViewers.h"
 
 #include <QApplication>
 #include <QPlainTextEdit>
@@ -11,20 +12,12 @@
 #include <thread>
 
 using namespace zarnv2;
+using zarnv2::test::openViewers;
 
 namespace {
 
 ErrorReport diskFull() {
     return ErrorReport{"IOException", std::string("Disk full"), {{"Out", "write", "F", 12}, {"Job", "run", "G", 40}}};
-}
-
-std::vector<ThrowableViewer*> openViewers() {
-    std::vector<ThrowableViewer*> out;
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        auto* v = qobject_cast<ThrowableViewer*>(w);
-        if (v != nullptr && v->isVisible()) out.push_back(v);
-    }
-    return out;
 }
 
 // Runs the event loop until `n` dialogs are open (or a few seconds pass).

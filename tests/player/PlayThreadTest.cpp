@@ -3,6 +3,7 @@
 #include "app/ThrowableViewer.h"
 #include "player/JZarnBar.h"
 #include "player/TransportButtons.h"
+#include "support/OpenViewers.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -41,15 +42,6 @@ protected:
     std::vector<std::string> paths;
     std::vector<std::vector<std::vector<uint8_t>>> pcm;
 };
-
-std::vector<ThrowableViewer*> openViewers() {
-    std::vector<ThrowableViewer*> out;
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        auto* v = qobject_cast<ThrowableViewer*>(w);
-        if (v != nullptr && v->isVisible()) out.push_back(v);
-    }
-    return out;
-}
 
 }  // namespace
 

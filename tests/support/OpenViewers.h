@@ -1,0 +1,21 @@
+#pragma once
+// The error dialogs open right now, as a user sees them.
+
+#include "app/ThrowableViewer.h"
+
+#include <QApplication>
+
+#include <vector>
+
+namespace zarnv2::test {
+
+inline std::vector<ThrowableViewer*> openViewers() {
+    std::vector<ThrowableViewer*> out;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* v = qobject_cast<ThrowableViewer*>(w);
+        if (v != nullptr && v->isVisible()) out.push_back(v);
+    }
+    return out;
+}
+
+}  // namespace zarnv2::test
