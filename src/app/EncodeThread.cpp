@@ -70,12 +70,7 @@ public:
             mp3_->read(b, 0, static_cast<int>(b.size()));
             return;
         }
-        int done = 0;
-        while (done < static_cast<int>(b.size())) {
-            const int r = wav_->read(b.data() + done, static_cast<int>(b.size()) - done);
-            if (r <= 0) break;  // the end, or less than one sample frame asked for
-            done += r;
-        }
+        readFully(*wav_, b.data(), static_cast<int>(b.size()));
     }
 
     // Replaces the output file with the header of `frames` frames. The file

@@ -81,8 +81,8 @@ public:
     explicit Scratch(int n) {
         if (n > kStack) {
             heapReal_ = fftw_alloc_real(static_cast<size_t>(n));
-            heapSpec_ = fftw_alloc_complex(static_cast<size_t>(n / 2 + 1));
-            if (heapReal_ == nullptr || heapSpec_ == nullptr) {
+            heapBins_ = fftw_alloc_complex(static_cast<size_t>(n / 2 + 1));
+            if (heapReal_ == nullptr || heapBins_ == nullptr) {
                 release();
                 throw std::bad_alloc();
             }
@@ -92,18 +92,18 @@ public:
     Scratch(const Scratch&) = delete;
     Scratch& operator=(const Scratch&) = delete;
     double* real() { return heapReal_ != nullptr ? heapReal_ : real_; }
-    fftw_complex* spec() { return heapSpec_ != nullptr ? heapSpec_ : spec_; }
+    fftw_complex* bins() { return heapBins_ != nullptr ? heapBins_ : bins_; }
 
 private:
     void release() {
         fftw_free(heapReal_);
-        fftw_free(heapSpec_);
+        fftw_free(heapBins_);
     }
     static constexpr int kStack = 1024;
     alignas(64) double real_[kStack];
-    alignas(64) fftw_complex spec_[kStack / 2 + 1];
+    alignas(64) fftw_complex bins_[kStack / 2 + 1];
     double* heapReal_ = nullptr;
-    fftw_complex* heapSpec_ = nullptr;
+    fftw_complex* heapBins_ = nullptr;
 };
 
 int32_t clampSample(int32_t v) { return v > 32766 ? 32766 : (v < -32766 ? -32766 : v); }
@@ -128,7 +128,7 @@ void Pelmar::FFT(const int32_t* x, Complex* X, int n) {
     const RealPlans& p = plansFor(n);
     Scratch s(n);
     double* in = s.real();
-    fftw_complex* out = s.spec();
+    fftw_complex* out = s.bins();
     for (int i = 0; i < n; ++i) in[i] = x[i];
     fftw_execute_dft_r2c(p.forward, in, out);
     // 0.0 - im keeps the sign of zero imaginary parts positive.
@@ -176,7 +176,7 @@ void scaleAndTruncate(const double* out, int32_t* x, int n) {
 // c2r of in (n/2 + 1 bins, destroyed), scaled by 1/n and truncated into x.
 void inverseInto(const RealPlans& p, Scratch& s, int32_t* x, int n) {
     double* out = s.real();
-    fftw_execute_dft_c2r(p.inverse, s.spec(), out);
+    fftw_execute_dft_c2r(p.inverse, s.bins(), out);
     scaleAndTruncate(out, x, n);
 }
 
@@ -186,7 +186,7 @@ void Pelmar::FFIT(const Complex* X, int32_t* x, int n) {
     checkLength(n);
     const RealPlans& p = plansFor(n);
     Scratch s(n);
-    fftw_complex* in = s.spec();
+    fftw_complex* in = s.bins();
     // The real part of the minus-sign inverse is that of the spectrum's
     // Hermitian part H[k] = (X[k] + conj X[n-k]) / 2; the plus-sign c2r of
     // conj H computes it. For a Hermitian X, H is X to the last bit.
@@ -209,7 +209,7 @@ void Pelmar::FFITHermitian(const Complex* X, int32_t* x, int n) {
     checkLength(n);
     const RealPlans& p = plansFor(n);
     Scratch s(n);
-    fftw_complex* in = s.spec();
+    fftw_complex* in = s.bins();
     for (int k = 0; k <= n / 2; ++k) {
         in[k][0] = X[k].re;
         in[k][1] = -X[k].im;

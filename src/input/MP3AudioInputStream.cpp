@@ -33,12 +33,7 @@ int MP3AudioInputStream::read(std::vector<uint8_t>& b, int off, int len) {
 }
 
 void MP3AudioInputStream::fillFromSource(int want) {
-    int got = 0;
-    while (got < want) {
-        const int r = ais->read(tampon.data() + got, want - got);
-        if (r <= 0) break;
-        got += r;
-    }
+    const int got = readFully(*ais, tampon.data(), want);
     std::fill(tampon.begin() + got, tampon.begin() + want, uint8_t{0});
 }
 

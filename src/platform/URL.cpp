@@ -57,29 +57,29 @@ std::string percentEncode(const std::string& s) {
 
 }  // namespace
 
-URL::URL(std::string spec) : spec_(std::move(spec)) {
-    const size_t colon = spec_.find(':');
-    bool ok = colon != std::string::npos && colon > 0 && std::isalpha(static_cast<unsigned char>(spec_[0]));
+URL::URL(std::string text) : text_(std::move(text)) {
+    const size_t colon = text_.find(':');
+    bool ok = colon != std::string::npos && colon > 0 && std::isalpha(static_cast<unsigned char>(text_[0]));
     for (size_t i = 0; ok && i < colon; ++i) {
-        const char c = spec_[i];
+        const char c = text_[i];
         ok = std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
     }
-    if (!ok) throw MalformedURLException("no protocol: " + spec_);
-    protocol_ = toLowerCase(spec_.substr(0, colon));
+    if (!ok) throw MalformedURLException("no protocol: " + text_);
+    protocol_ = toLowerCase(text_.substr(0, colon));
 }
 
 URL URL::fromFile(const File& file) { return URL("file:" + percentEncode(file.getAbsolutePath())); }
 
 File URL::toFile() const {
     if (protocol_ != "file") throw IOException("unsupported URL protocol: " + protocol_);
-    std::string rest = spec_.substr(protocol_.size() + 1);
+    std::string rest = text_.substr(protocol_.size() + 1);
     const size_t cut = rest.find_first_of("?#");
     if (cut != std::string::npos) rest.erase(cut);
     if (rest.rfind("//", 0) == 0) {
         // file://host/path: only the local host is served.
         const size_t slash = rest.find('/', 2);
         const std::string host = rest.substr(2, slash == std::string::npos ? std::string::npos : slash - 2);
-        if (!host.empty() && host != "localhost") throw IOException("not a local file: " + spec_);
+        if (!host.empty() && host != "localhost") throw IOException("not a local file: " + text_);
         rest = slash == std::string::npos ? std::string("/") : rest.substr(slash);
     }
     return File(percentDecode(rest));

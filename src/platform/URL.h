@@ -26,10 +26,10 @@ public:
 class URL {
 public:
     // MalformedURLException when the text has no protocol.
-    explicit URL(std::string spec);
+    explicit URL(std::string text);
     static URL fromFile(const File& file);
 
-    const std::string& toString() const { return spec_; }
+    const std::string& toString() const { return text_; }
     const std::string& getProtocol() const { return protocol_; }
     // The local file a "file:" URL names (percent escapes decoded); IOException otherwise.
     File toFile() const;
@@ -39,7 +39,7 @@ public:
     static void setStreamHandler(std::shared_ptr<URLStreamHandler> handler);
 
 private:
-    std::string spec_;
+    std::string text_;
     std::string protocol_;
 };
 
