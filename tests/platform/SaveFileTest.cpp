@@ -249,7 +249,7 @@ TEST(SaveFile, KilledWhileSavingLeavesAWholeFile) {
     const std::string ini = dir.file("ZarnV2.ini");
     constexpr size_t body = 200000;
     std::mt19937 random(12345);
-    int broken = 0;
+    int broken = 0, midSave = 0;
     for (int kill = 0; kill < 200; ++kill) {
         writeText(ini, saveText(0, kill, body));
         const pid_t pid = ::fork();
@@ -265,7 +265,9 @@ TEST(SaveFile, KilledWhileSavingLeavesAWholeFile) {
             if (name == "ZarnV2.ini") continue;
             EXPECT_EQ(name.rfind("ZarnV2.ini.new-" + std::to_string(pid) + "-", 0), 0u) << name;
             fs::remove(dir.file(name));
+            ++midSave;
         }
     }
     EXPECT_EQ(broken, 0);
+    EXPECT_GT(midSave, 20) << "too few kills landed inside a save to show anything";
 }
