@@ -91,8 +91,8 @@ void ZarnV2Encoder::actionPerformed(QObject* source) {
 }
 
 void ZarnV2Encoder::openFile() {
-    const std::vector<File> chosen = FileChooser::current().showOpenDialog(
-        {this, "Open an Audio File", parent->getRoot(), AudioFileFilter(), false});
+    const std::vector<File> chosen = FileChooser::open(
+        {this, "Open an Audio File", parent->getRoot(), AudioFileFilter(), false}, FileChooser::Kept::Folder);
     if (chosen.empty()) return;
     const File& file = chosen.front();
     parent->setRoot(ZarnFile(file).getDirectory());
