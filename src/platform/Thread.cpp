@@ -3,6 +3,7 @@
 #include "platform/Throwable.h"
 
 #include <chrono>
+#include <string>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <thread>
@@ -23,7 +24,9 @@ void Thread::start() {
         try {
             self->run();
         } catch (...) {
-            // run handles its own failures; nothing may escape a thread's top.
+            // run reports its own failures; one that escapes it ends the
+            // thread here and is written out, never dropped.
+            printUncaught("thread " + std::to_string(self->tid_.load()), std::current_exception());
         }
         std::lock_guard<std::mutex> lock(self->m_);
         self->running_ = false;

@@ -1,7 +1,10 @@
 #include "platform/Throwable.h"
 
+#include "platform/Thread.h"
+
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <new>
 #include <stdexcept>
 
@@ -73,4 +76,27 @@ TEST(ErrorReport, ForeignExceptionsShowTheirTypeName) {
     const ErrorReport s = ErrorReport::of(std::make_exception_ptr(std::out_of_range("vector")));
     EXPECT_EQ(s.typeName, "out_of_range");
     EXPECT_EQ(s.message, "vector");
+}
+
+// A failure that escapes a thread's run is written to standard error with its
+// type, message and call stack, not dropped.
+TEST(Thread, FailureEscapingRunIsWrittenToStandardError) {
+    struct Failing : Thread {
+        std::function<void()> body;
+        void run() override { body(); }
+    };
+    const std::pair<std::function<void()>, std::string> cases[] = {
+        {[] { Job::run(); }, "IOException Disk full\n    at Out.write(ThrowableTest.cpp:"},
+        {[] { throw std::bad_alloc(); }, "bad_alloc std::bad_alloc\n"},
+    };
+    for (const auto& [body, shown] : cases) {
+        auto t = std::make_shared<Failing>();
+        t->body = body;
+        testing::internal::CaptureStderr();
+        t->start();
+        t->join();
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err.rfind("Exception in thread ", 0), 0u) << err;
+        EXPECT_NE(err.find(": " + shown), std::string::npos) << err;
+    }
 }
