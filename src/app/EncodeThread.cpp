@@ -147,7 +147,11 @@ std::shared_ptr<EncodeThread> EncodeThread::launch(std::shared_ptr<JobReport> e,
 }
 
 EncodeThread::EncodeThread(std::shared_ptr<JobReport> e, File in, File out, int bitrate)
-    : e(std::move(e)), bitrate(bitrate), in(std::move(in)), out(std::move(out)) {}
+    : e(std::move(e)),
+      bitrate(bitrate),
+      in(std::move(in)),
+      out(std::move(out)),
+      files(JobFiles::claim(this->in, this->out)) {}
 
 void EncodeThread::stop(int) { stopped = true; }
 
@@ -155,11 +159,13 @@ void EncodeThread::run() {
     setPriority(MIN_PRIORITY);
     Streams s(out, bitrate);
     try {
+        files.check();  // files another job has: refused before anything is touched
         encodeFile(s);
     } catch (...) {
         e->failed(std::current_exception());
         s.closeAfterFailure();
     }
+    files.release();
     e->finished();
     finished = true;
 }
