@@ -4,6 +4,8 @@
 #include <deque>
 #include <exception>
 #include <mutex>
+#include <new>
+#include <pthread.h>
 #include <thread>
 
 namespace zarnv2 {
@@ -69,13 +71,29 @@ private:
     std::thread::id id_;
 };
 
+// The resolver of this process, made on first use and never destroyed:
+// threads still running while the process ends may need it, and its thread
+// ends with the process. A child made by fork has no such thread: it makes
+// its own.
+std::mutex making;
+ResolverThread* current = nullptr;  // guarded by making
+
+void forgetInChild() {
+    new (&making) std::mutex();  // another thread may have held it at the fork
+    current = nullptr;
+}
+
+ResolverThread& resolver() {
+    std::lock_guard lock(making);
+    if (current == nullptr) {
+        [[maybe_unused]] static const int registered = ::pthread_atfork(nullptr, nullptr, forgetInChild);
+        current = new ResolverThread();
+    }
+    return *current;
+}
+
 }  // namespace
 
-void StackResolver::run(const std::function<void()>& lookup) {
-    // Made on first use and never destroyed: threads still running while the
-    // process ends may need it, and the thread ends with the process.
-    static ResolverThread* const resolver = new ResolverThread();
-    resolver->run(lookup);
-}
+void StackResolver::run(const std::function<void()>& lookup) { resolver().run(lookup); }
 
 }  // namespace zarnv2

@@ -100,3 +100,18 @@ TEST(Thread, FailureEscapingRunIsWrittenToStandardError) {
         EXPECT_NE(err.find(": " + shown), std::string::npos) << err;
     }
 }
+
+// Call stacks are looked up on a thread of the process's own; a child made by
+// fork, which has none of its parent's threads, looks its stacks up too.
+TEST(Throwable, CallStacksResolveInAForkedChild) {
+    auto resolvedFrames = [] {
+        try {
+            Job::run();
+        } catch (const Throwable& t) {
+            return t.getStackTrace().size();
+        }
+        return size_t{0};
+    };
+    ASSERT_GE(resolvedFrames(), 2u);  // the parent's lookup thread runs now
+    EXPECT_EXIT(std::exit(resolvedFrames() >= 2 ? 0 : 1), testing::ExitedWithCode(0), "");
+}
