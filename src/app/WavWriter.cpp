@@ -130,6 +130,7 @@ void WavWriter::close() {
         }
     } catch (...) {
         failure = std::current_exception();
+        failed_ = true;  // the sizes too may not have been patched
     }
     try {
         if (failed_) keepWhatTheFileHolds();
