@@ -3,7 +3,7 @@
 #include "platform/Throwable.h"
 
 #include <chrono>
-#include <string>
+#include <cstdio>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <thread>
@@ -26,7 +26,9 @@ void Thread::start() {
         } catch (...) {
             // run reports its own failures; one that escapes it ends the
             // thread here and is written out, never dropped.
-            printUncaught("thread " + std::to_string(self->tid_.load()), std::current_exception());
+            char where[32];
+            std::snprintf(where, sizeof where, "thread %ld", self->tid_.load());
+            printUncaught(where, std::current_exception());
         }
         std::lock_guard<std::mutex> lock(self->m_);
         self->running_ = false;

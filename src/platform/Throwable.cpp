@@ -174,14 +174,14 @@ std::string ErrorReport::text() const {
     return s;
 }
 
-void printUncaught(const std::string& where, std::exception_ptr e) noexcept {
+void printUncaught(const char* where, std::exception_ptr e) noexcept {
     try {
-        const std::string line = "Exception in " + where + ": " + ErrorReport::of(e).text();
+        const std::string line = std::string("Exception in ") + where + ": " + ErrorReport::of(e).text();
         std::fputs(line.c_str(), stderr);
     } catch (...) {
         // Describing it failed too (out of memory): say at least where, allocating nothing.
         std::fputs("Exception in ", stderr);
-        std::fputs(where.c_str(), stderr);
+        std::fputs(where, stderr);
         std::fputs(" that could not be described\n", stderr);
     }
     std::fflush(stderr);

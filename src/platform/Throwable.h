@@ -92,6 +92,6 @@ struct ErrorReport {
 // For a failure that nothing else reports (one that escaped a thread's top):
 // "Exception in <where>: " and its text as the error dialog shows it, on
 // standard error. Never throws.
-void printUncaught(const std::string& where, std::exception_ptr e) noexcept;
+void printUncaught(const char* where, std::exception_ptr e) noexcept;
 
 }  // namespace zarnv2
