@@ -1,0 +1,100 @@
+#pragma once
+// Every test in a fresh working directory and HOME of its own:
+// <ctest's working dir>/run_<pid>/<suite>.<test>/ with home/ inside it.
+// A death test's child (which hears no test events) runs its test again in
+// the folder its parent made, named in the environment. Windows of earlier
+// tests live on and save into the working directory: a test ends once its
+// windows' first saves are done, and a change of folder waits for a save
+// under way.
+
+#include "app/IniWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <chrono>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <unistd.h>
+
+namespace zarnv2::test {
+
+class FreshTestDirs {
+public:
+    FreshTestDirs() {
+        namespace fs = std::filesystem;
+        const char* inherited = std::getenv(RUN_DIR);
+        child_ = inherited != nullptr;
+        run_ = child_ ? fs::path(inherited) : fs::current_path() / ("run_" + std::to_string(::getpid()));
+        if (!child_) ::setenv(RUN_DIR, run_.c_str(), 1);
+        const char* test = std::getenv(TEST_DIR);
+        enter(child_ && test != nullptr ? fs::path(test) : run_);  // the run's own until the first test starts
+    }
+    ~FreshTestDirs() {
+        if (child_) return;
+        std::error_code ec;
+        std::filesystem::current_path(run_.parent_path(), ec);
+        std::filesystem::remove_all(run_, ec);
+    }
+    FreshTestDirs(const FreshTestDirs&) = delete;
+    FreshTestDirs& operator=(const FreshTestDirs&) = delete;
+
+    const std::filesystem::path& run() const { return run_; }
+    // Adds the per-test folders to gtest's listeners (which own them); a
+    // child has the folder of its one test already.
+    void listen() const {
+        if (!child_) ::testing::UnitTest::GetInstance()->listeners().Append(new PerTest(run_));
+    }
+
+private:
+    static constexpr const char* RUN_DIR = "ZARNV2_TEST_RUN_DIR";
+    static constexpr const char* TEST_DIR = "ZARNV2_TEST_DIR";
+
+    static void enter(const std::filesystem::path& dir) {
+        std::filesystem::create_directories(dir / "home");
+        std::filesystem::current_path(dir);
+        ::setenv("HOME", (dir / "home").c_str(), 1);
+    }
+
+    class PerTest : public ::testing::EmptyTestEventListener {
+    public:
+        explicit PerTest(std::filesystem::path run) : run_(std::move(run)) {}
+
+        void OnTestStart(const ::testing::TestInfo& info) override {
+            namespace fs = std::filesystem;
+            std::string name = std::string(info.test_suite_name()) + "." + info.name();
+            for (char& c : name) {
+                if (c == '/') c = '_';
+            }
+            dir_ = run_ / name;
+            fs::remove_all(dir_);
+            std::lock_guard<std::mutex> lock(IniWriter::saveLock());
+            enter(dir_);
+            ::setenv(TEST_DIR, dir_.c_str(), 1);
+        }
+        void OnTestEnd(const ::testing::TestInfo&) override {
+            // The first saves of this test's windows belong in its folder.
+            for (int waited = 0; IniWriter::firstSavesPending() > 0 && waited < 10000; waited += 5) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            std::error_code ec;
+            {
+                std::lock_guard<std::mutex> lock(IniWriter::saveLock());
+                std::filesystem::current_path(run_, ec);
+            }
+            std::filesystem::remove_all(dir_, ec);
+        }
+
+    private:
+        std::filesystem::path run_;
+        std::filesystem::path dir_;
+    };
+
+    std::filesystem::path run_;
+    bool child_ = false;
+};
+
+}  // namespace zarnv2::test
