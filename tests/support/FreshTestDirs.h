@@ -1,8 +1,9 @@
 #pragma once
-// Every test in a fresh working directory and HOME of its own:
-// <ctest's working dir>/run_<pid>/<suite>.<test>/ with home/ inside it.
-// A death test's child (which hears no test events) runs its test again in
-// the folder its parent made, named in the environment. Windows of earlier
+// Every test in a fresh working directory and HOME of its own: the folder
+// <ctest's working dir>/run_<pid>/<suite>.<test>/, and a home under the
+// system's temporary folder with a short path (the font library leaks on
+// long home paths). A death test's child (which hears no test events) runs
+// its test again in the folders its parent made, named in the environment. Windows of earlier
 // tests live on and save into the working directory: a test ends once its
 // windows' first saves are done, and a change of folder waits for a save
 // under way.
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <mutex>
@@ -31,7 +33,9 @@ public:
         run_ = child_ ? fs::path(inherited) : fs::current_path() / ("run_" + std::to_string(::getpid()));
         if (!child_) ::setenv(RUN_DIR, run_.c_str(), 1);
         const char* test = std::getenv(TEST_DIR);
-        enter(child_ && test != nullptr ? fs::path(test) : run_);  // the run's own until the first test starts
+        const fs::path dir = child_ && test != nullptr ? fs::path(test) : run_;  // the run's own until a test starts
+        fs::create_directories(dir);
+        fs::current_path(dir);
     }
     ~FreshTestDirs() {
         if (child_) return;
@@ -53,11 +57,6 @@ private:
     static constexpr const char* RUN_DIR = "ZARNV2_TEST_RUN_DIR";
     static constexpr const char* TEST_DIR = "ZARNV2_TEST_DIR";
 
-    static void enter(const std::filesystem::path& dir) {
-        std::filesystem::create_directories(dir / "home");
-        std::filesystem::current_path(dir);
-        ::setenv("HOME", (dir / "home").c_str(), 1);
-    }
 
     class PerTest : public ::testing::EmptyTestEventListener {
     public:
@@ -71,8 +70,15 @@ private:
             }
             dir_ = run_ / name;
             fs::remove_all(dir_);
+            fs::create_directories(dir_);
+            char home[] = "/tmp/zarnv2_home_XXXXXX";
+            if (::mkdtemp(home) == nullptr) {
+                throw fs::filesystem_error("no home folder", std::error_code(errno, std::generic_category()));
+            }
+            home_ = home;
+            ::setenv("HOME", home, 1);
             std::lock_guard<std::mutex> lock(IniWriter::saveLock());
-            enter(dir_);
+            fs::current_path(dir_);
             ::setenv(TEST_DIR, dir_.c_str(), 1);
         }
         void OnTestEnd(const ::testing::TestInfo&) override {
@@ -86,11 +92,13 @@ private:
                 std::filesystem::current_path(run_, ec);
             }
             std::filesystem::remove_all(dir_, ec);
+            std::filesystem::remove_all(home_, ec);
         }
 
     private:
         std::filesystem::path run_;
         std::filesystem::path dir_;
+        std::filesystem::path home_;
     };
 
     std::filesystem::path run_;

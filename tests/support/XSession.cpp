@@ -19,6 +19,11 @@
 #include <unistd.h>
 #include <vector>
 
+// Read by the leak checker of sanitized builds: the D-Bus library that Qt's
+// X11 platform loads keeps a buffer it never frees when no session bus
+// answers, and a test session has none.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+
 namespace zarnv2::test {
 
 namespace {
