@@ -36,6 +36,7 @@ public:
         const fs::path dir = child_ && test != nullptr ? fs::path(test) : run_;  // the run's own until a test starts
         fs::create_directories(dir);
         fs::current_path(dir);
+        if (const char* home = std::getenv("HOME")) userHome_ = home;
     }
     ~FreshTestDirs() {
         if (child_) return;
@@ -50,17 +51,27 @@ public:
     // Adds the per-test folders to gtest's listeners (which own them); a
     // child has the folder of its one test already.
     void listen() const {
-        if (!child_) ::testing::UnitTest::GetInstance()->listeners().Append(new PerTest(run_));
+        if (!child_) ::testing::UnitTest::GetInstance()->listeners().Append(new PerTest(run_, userHome_));
     }
 
 private:
     static constexpr const char* RUN_DIR = "ZARNV2_TEST_RUN_DIR";
     static constexpr const char* TEST_DIR = "ZARNV2_TEST_DIR";
 
+    static std::filesystem::path freshHome() {
+        char home[] = "/tmp/zarnv2_home_XXXXXX";
+        if (::mkdtemp(home) == nullptr) {
+            throw std::filesystem::filesystem_error("no home folder", std::error_code(errno, std::generic_category()));
+        }
+        return home;
+    }
+
 
     class PerTest : public ::testing::EmptyTestEventListener {
     public:
-        explicit PerTest(std::filesystem::path run) : run_(std::move(run)) {}
+        // `userHome`: the HOME between two tests and while the application
+        // ends, which may save settings of its own there.
+        PerTest(std::filesystem::path run, std::string userHome) : run_(std::move(run)), userHome_(std::move(userHome)) {}
 
         void OnTestStart(const ::testing::TestInfo& info) override {
             namespace fs = std::filesystem;
@@ -71,12 +82,8 @@ private:
             dir_ = run_ / name;
             fs::remove_all(dir_);
             fs::create_directories(dir_);
-            char home[] = "/tmp/zarnv2_home_XXXXXX";
-            if (::mkdtemp(home) == nullptr) {
-                throw fs::filesystem_error("no home folder", std::error_code(errno, std::generic_category()));
-            }
-            home_ = home;
-            ::setenv("HOME", home, 1);
+            home_ = freshHome();
+            ::setenv("HOME", home_.c_str(), 1);
             std::lock_guard<std::mutex> lock(IniWriter::saveLock());
             fs::current_path(dir_);
             ::setenv(TEST_DIR, dir_.c_str(), 1);
@@ -92,16 +99,19 @@ private:
                 std::filesystem::current_path(run_, ec);
             }
             std::filesystem::remove_all(dir_, ec);
+            ::setenv("HOME", userHome_.c_str(), 1);
             std::filesystem::remove_all(home_, ec);
         }
 
     private:
         std::filesystem::path run_;
+        std::string userHome_;
         std::filesystem::path dir_;
         std::filesystem::path home_;
     };
 
     std::filesystem::path run_;
+    std::string userHome_;
     bool child_ = false;
 };
 

@@ -12,6 +12,7 @@
 #endif
 
 #include <QApplication>
+#include <QSettings>
 
 #include <gtest/gtest.h>
 
@@ -78,6 +79,9 @@ int main(int argc, char** argv) {
     int status;
     {
         QApplication app(argc, argv);
+        // The toolkit's own settings (the file dialog keeps its state there)
+        // find their folder once per process: the user's, before a test moves HOME.
+        QSettings(QSettings::UserScope, "QtProject");
         ::testing::InitGoogleTest(&argc, argv);
         ::testing::GTEST_FLAG(death_test_style) = "threadsafe";
         dirs.listen();
