@@ -123,17 +123,40 @@ std::string twoDigits(int64_t v) {
 
 }  // namespace
 
-void Pelmar::FFT(const int32_t* x, Complex* X, int n) {
-    checkLength(n);
+namespace {
+
+// FFTW's r2c of n integers into out (bins 0 .. n/2, minus sign).
+void forwardInto(const int32_t* x, int n, Scratch& s, fftw_complex* out) {
     const RealPlans& p = plansFor(n);
-    Scratch s(n);
     double* in = s.real();
-    fftw_complex* out = s.bins();
     for (int i = 0; i < n; ++i) in[i] = x[i];
     fftw_execute_dft_r2c(p.forward, in, out);
+}
+
+}  // namespace
+
+void Pelmar::FFT(const int32_t* x, Complex* X, int n) {
+    checkLength(n);
+    Scratch s(n);
+    fftw_complex* out = s.bins();
+    forwardInto(x, n, s, out);
     // 0.0 - im keeps the sign of zero imaginary parts positive.
     for (int k = 0; k <= n / 2; ++k) X[k] = Complex{out[k][0], 0.0 - out[k][1]};
     for (int k = 1; k < n - k; ++k) X[n - k] = Complex{out[k][0], out[k][1]};
+}
+
+void Pelmar::FFTHalf(const int32_t* x, Complex* X, int n) {
+    checkLength(n);
+    Scratch s(n);
+    // Straight into X where it is aligned as the plans' arrays were.
+    if (fftw_alignment_of(reinterpret_cast<double*>(X)) != fftw_alignment_of(s.real())) {
+        fftw_complex* out = s.bins();
+        forwardInto(x, n, s, out);
+        for (int k = 0; k <= n / 2; ++k) X[k] = Complex{out[k][0], out[k][1]};
+    } else {
+        forwardInto(x, n, s, reinterpret_cast<fftw_complex*>(X));
+    }
+    for (int k = 0; k <= n / 2; ++k) X[k].im = 0.0 - X[k].im;
 }
 
 std::vector<Complex> Pelmar::FFT(const SampleRow& x) {

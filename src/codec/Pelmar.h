@@ -29,6 +29,9 @@ public:
     static std::vector<Complex> FFT(const SampleRow& x);
     // The same over arrays: n samples in, n bins out.
     static void FFT(const int32_t* x, Complex* X, int n);
+    // Bins 0 .. n/2 of FFT into X[0 .. n/2]: those of a real row that the
+    // others mirror.
+    static void FFTHalf(const int32_t* x, Complex* X, int n);
     // Inverse transform; real parts truncated toward zero (NaN 0, saturating).
     static SampleRow FFIT(const std::vector<Complex>& X);
     static void FFIT(const Complex* X, int32_t* x, int n);
