@@ -4,6 +4,7 @@
 // frame is a plain little-endian bit string: the first bit is bit 0 of byte
 // 0, and a field is a run of bits read or written as one number.
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -30,7 +31,11 @@ inline void reverseBytes(uint8_t* p, size_t n) {
 // Eight bytes as one little-endian number.
 inline uint64_t loadLittleEndian(const uint8_t* p) {
     uint64_t v = 0;
-    for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&v, p, sizeof v);
+    } else {
+        for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
+    }
     return v;
 }
 

@@ -23,6 +23,7 @@ constexpr int kSets = FrameAllocation::kSets;
 // to a depth of 16 octaves; the last bucket holds everything below.
 constexpr int kBucketShift = 18;
 constexpr int kDepth = 512;
+constexpr int kWalked = kDepth + 8;  // the buckets, and as many empty ones as make groups of eight
 // Below this modulus an intensity may be 0 or stray from the modulus: the
 // squares of the coefficient divided by the band maximum (at most 5e7)
 // underflow.
@@ -115,6 +116,32 @@ Spread moduli(const float* re, const float* im, uint32_t* bits, int n) {
         }
     }
     return r;
+}
+
+// The first bucket at which the running sum of the buckets' bits (four
+// sums each) exceeds room, or -1.
+int firstOver(const std::array<std::array<uint16_t, 4>, kWalked>& bits, int room) {
+    int total = 0;
+    int d = 0;
+#if defined(__SSE2__)
+    const __m128i ones = _mm_set1_epi16(1);
+    for (; d + 8 <= kWalked; d += 8) {
+        const auto* p = reinterpret_cast<const __m128i*>(bits[static_cast<size_t>(d)].data());
+        const __m128i pairs = _mm_add_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_load_si128(p), ones), _mm_madd_epi16(_mm_load_si128(p + 1), ones)),
+                                            _mm_add_epi32(_mm_madd_epi16(_mm_load_si128(p + 2), ones), _mm_madd_epi16(_mm_load_si128(p + 3), ones)));
+        alignas(16) int32_t lanes[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(lanes), pairs);
+        const int group = lanes[0] + lanes[1] + lanes[2] + lanes[3];
+        if (total + group > room) break;
+        total += group;
+    }
+#endif
+    for (; d < kWalked; ++d) {
+        const auto& b = bits[static_cast<size_t>(d)];
+        total += b[0] + b[1] + b[2] + b[3];
+        if (total > room) return d;
+    }
+    return -1;
 }
 
 // f(j) for each j with lo <= m[j] < hi, ascending (moduli are the bits of
@@ -245,29 +272,20 @@ bool FrameAllocation::byBuckets(const Sets& sets, const Moduli& mod, int budget,
     // The bits of each bucket: its entries, and the extra header bits of a
     // band whose largest modulus it holds (a band's first coefficient in its
     // order). Four sums side by side, so that neighbouring bins, often in
-    // one bucket, do not wait for each other.
-    std::array<std::array<uint16_t, 4>, kDepth + 1> bits{};
-    int total = Tally(sets).headers;
+    // one bucket, do not wait for each other. Moduli of 0 land in the lowest
+    // bucket or the last one; their bits there only ever make the buckets
+    // look fuller than they are.
+    alignas(16) std::array<std::array<uint16_t, 4>, kWalked> bits{};
     for (int s = 0; s < kSets; ++s) {
         const Set& set = sets[static_cast<size_t>(s)];
         if (mod.positive[static_cast<size_t>(s)] == 0) continue;
         const uint32_t* m = mod.of(s);
         const auto e = static_cast<uint16_t>(set.entryBits);
-        for (int j = 0; j < set.count; ++j) {
-            if (m[j] != 0) bits[static_cast<size_t>(depthOf(m[j]))][static_cast<size_t>(j) % 4] += e;
-        }
+        for (int j = 0; j < set.count; ++j) bits[static_cast<size_t>(depthOf(m[j]))][static_cast<size_t>(j) % 4] += e;
         bits[static_cast<size_t>(depthOf(mod.largest[static_cast<size_t>(s)]))][0] += frame::kHeaderExtraBits;
     }
-    // The first bucket where the budget runs out.
-    int out = -1;
-    for (int d = 0; d <= kDepth; ++d) {
-        const auto& b = bits[static_cast<size_t>(d)];
-        total += b[0] + b[1] + b[2] + b[3];
-        if (total > budget) {
-            out = d;
-            break;
-        }
-    }
+    // The first bucket where the budget runs out, found eight buckets at a time.
+    const int out = firstOver(bits, budget - Tally(sets).headers);
     const int fits = out - 1;  // the deepest bucket down to which everything fits
     const auto edge = [top](int d) { return d >= kDepth || top - d <= 0 ? 0u : static_cast<uint32_t>(top - d) << kBucketShift; };
     if (out < 0 || (fits >= 0 && edge(fits) < kTiny)) return false;

@@ -102,6 +102,7 @@ FrameEncoder::FrameEncoder(int id, const SampleBlock& av, const SampleBlock& dat
     requireRows(data, rows, length);
     requireRows(ap, rows, kOverlap);
     const size_t used = rows == 2 ? 2 : 1;
+    LeftRight samples;
     for (size_t ch = 0; ch < used; ++ch) {
         int32_t* s = samples[ch].data();
         std::copy_n(av[ch].begin(), kOverlap, s);
@@ -109,50 +110,78 @@ FrameEncoder::FrameEncoder(int id, const SampleBlock& av, const SampleBlock& dat
         std::copy_n(ap[ch].begin(), kOverlap, s + kOverlap + kMain);
     }
     if (used == 1) samples[1] = samples[0];
-    toMidSide();
+    toMidSide(samples);
     encode(os);
 }
 
 FrameEncoder::FrameEncoder(int id, const uint8_t* pcm, int channels, int bitrate, OutputStream& os) : b(bitrate), id(id) {
     if (channels != 1 && channels != 2) throw IllegalArgumentException("A block of " + std::to_string(channels) + " channels");
-    int16_t v[2 * kBlock];
-    std::memcpy(v, pcm, sizeof(int16_t) * static_cast<size_t>(channels * kBlock));
-    if constexpr (std::endian::native != std::endian::little) {
-        for (int16_t& x : v) x = static_cast<int16_t>((static_cast<uint16_t>(x) >> 8) | (static_cast<uint16_t>(x) << 8));
-    }
-    int32_t* l = samples[0].data();
-    int32_t* r = samples[1].data();
-    if (channels == 2) {
+    if (!pcmToMidSide(pcm, channels)) {
+        const auto sample = [pcm](size_t i) { return static_cast<int32_t>(pcm[2 * i]) + 256 * static_cast<int8_t>(pcm[2 * i + 1]); };
+        const size_t step = static_cast<size_t>(channels);
+        LeftRight samples;
         for (size_t i = 0; i < kBlock; ++i) {
-            l[i] = v[2 * i];
-            r[i] = v[2 * i + 1];
+            samples[0][i] = sample(step * i);
+            samples[1][i] = sample(step * i + step - 1);
         }
-    } else {
-        for (size_t i = 0; i < kBlock; ++i) l[i] = r[i] = v[i];
+        toMidSide(samples);
     }
-    toMidSide();
     encode(os);
+}
+
+// toMidSide straight from stereo PCM, four sample frames at a time; false
+// where that is not at hand (mono, or no SSE2).
+bool FrameEncoder::pcmToMidSide(const uint8_t* pcm, int channels) {
+#if defined(__SSE2__)
+    if constexpr (std::endian::native == std::endian::little) {
+        if (channels != 2) return false;
+        __m128i sum = _mm_setzero_si128();
+        for (size_t i = 0; i < kBlock; i += 4) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pcm + 4 * i));  // L R L R L R L R
+            const __m128 low = _mm_castsi128_ps(_mm_srai_epi32(_mm_unpacklo_epi16(v, v), 16));
+            const __m128 high = _mm_castsi128_ps(_mm_srai_epi32(_mm_unpackhi_epi16(v, v), 16));
+            const __m128i l = _mm_castps_si128(_mm_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0)));
+            const __m128i r = _mm_castps_si128(_mm_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1)));
+            const __m128i d = _mm_sub_epi32(l, r);
+            const __m128i sign = _mm_srai_epi32(d, 31);
+            sum = _mm_add_epi32(sum, _mm_sub_epi32(_mm_xor_si128(d, sign), sign));
+            // Halves truncated toward zero: one added to a negative sum first.
+            const __m128i s = _mm_add_epi32(l, r);
+            const __m128i m = _mm_srai_epi32(_mm_add_epi32(s, _mm_srli_epi32(s, 31)), 1);
+            const __m128i h = _mm_srai_epi32(_mm_add_epi32(d, _mm_srli_epi32(d, 31)), 1);
+            _mm_store_pd(transformed_[0] + i, _mm_cvtepi32_pd(m));
+            _mm_store_pd(transformed_[0] + i + 2, _mm_cvtepi32_pd(_mm_unpackhi_epi64(m, m)));
+            _mm_store_pd(transformed_[1] + i, _mm_cvtepi32_pd(h));
+            _mm_store_pd(transformed_[1] + i + 2, _mm_cvtepi32_pd(_mm_unpackhi_epi64(h, h)));
+        }
+        alignas(16) uint32_t lanes[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(lanes), sum);
+        const uint32_t total = lanes[0] + lanes[1] + lanes[2] + lanes[3];
+        addInfo(static_cast<float>(static_cast<int32_t>(total)) / static_cast<float>(kBlock));
+        return true;
+    }
+#endif
+    (void)pcm;
+    (void)channels;
+    return false;
 }
 
 FrameEncoder::~FrameEncoder() = default;
 
-// The report item of left and right in samples, then mid and side in their place.
-void FrameEncoder::toMidSide() {
-    int32_t* l = samples[0].data();
-    int32_t* r = samples[1].data();
+// The report item of left and right, then mid and side as doubles for the transform.
+void FrameEncoder::toMidSide(const LeftRight& s) {
+    const int32_t* l = s[0].data();
+    const int32_t* r = s[1].data();
     addInfo(meanAbsoluteDifference(l, r, kBlock));
     for (size_t i = 0; i < kBlock; ++i) {
-        const int32_t a = l[i];
-        const int32_t b = r[i];
-        l[i] = wrapAdd(a, b) / 2;
-        r[i] = wrapSub(a, b) / 2;
+        transformed_[0][i] = wrapAdd(l[i], r[i]) / 2;
+        transformed_[1][i] = wrapSub(l[i], r[i]) / 2;
     }
 }
 
 void FrameEncoder::encode(OutputStream& os) {
     FrameAllocation::Sets sets;
     for (int ch = 0; ch < 2; ++ch) {
-        Pelmar::FFTHalf(samples[static_cast<size_t>(ch)].data(), channels_[static_cast<size_t>(ch)].half, kBlock);
         analyse(ch);
         const Channel& c = channels_[static_cast<size_t>(ch)];
         for (int band = 0; band < frame::kBands; ++band) {
@@ -177,10 +206,7 @@ void FrameEncoder::encode(OutputStream& os) {
 void FrameEncoder::analyse(int ch) {
     Channel& c = channels_[static_cast<size_t>(ch)];
     const int cut = getCutFrequency(b);
-    for (int k = 0; k < cut; ++k) {
-        c.re[k] = static_cast<float>(c.half[k].re);
-        c.im[k] = static_cast<float>(c.half[k].im);
-    }
+    Pelmar::FFTHalf(transformed_[ch], kBlock, cut, c.re, c.im);
     for (int band = 0; band < frame::kBands; ++band) {
         Band& d = bands_[static_cast<size_t>(set(ch, band))];
         d.first = frame::kBand[band].first;
@@ -236,7 +262,7 @@ const FrameEncoder::Bands& FrameEncoder::getValues() const {
             for (int band = 0; band < frame::kBands; ++band) {
                 const Band& d = bands_[static_cast<size_t>(set(ch, band))];
                 Values& values = (*v)[static_cast<size_t>(ch)][static_cast<size_t>(band)];
-                values.addBins(channels_[static_cast<size_t>(ch)].half + d.first, d.count);
+                values.addBins(getSpectrum(ch).data() + d.first, d.count);
                 values.setIntensityResolution(band == 0 ? ZarnV2Format::tempResIntLow : ZarnV2Format::tempResIntHigh);
                 values.unifyIntensities();
                 chosen_->forEachTaken(set(ch, band), [&values](int j) { values.getValue(j).setToStore(true); });
@@ -255,7 +281,11 @@ const FrameEncoder::Row& FrameEncoder::getSpectrum(int channel) const {
     if (channel < 0 || channel > 1) throw IndexOutOfBoundsException(outOfBoundsMessage(channel, 2));
     if (!spectrum_) {
         auto rows = std::make_unique<std::array<Row, 2>>();
-        for (size_t ch = 0; ch < 2; ++ch) Pelmar::FFT(samples[ch].data(), (*rows)[ch].data(), kBlock);
+        for (size_t ch = 0; ch < 2; ++ch) {
+            std::array<int32_t, kBlock> x;  // the doubles hold integers
+            for (size_t i = 0; i < kBlock; ++i) x[i] = static_cast<int32_t>(transformed_[ch][i]);
+            Pelmar::FFT(x.data(), (*rows)[ch].data(), kBlock);
+        }
         spectrum_ = std::move(rows);
     }
     return (*spectrum_)[static_cast<size_t>(channel)];

@@ -67,7 +67,6 @@ private:
 
     // One channel's coefficients in bin order, bins 0 .. cut-1.
     struct Channel {
-        alignas(16) Complex half[kBins + 1];  // the transform's bins 0 .. 512
         alignas(16) float re[kBins];
         alignas(16) float im[kBins];
     };
@@ -79,13 +78,15 @@ private:
         int f, r;       // index and value widths
     };
 
-    void toMidSide();
+    using LeftRight = std::array<std::array<int32_t, ZarnV2Format::tailleBloc>, 2>;
+    void toMidSide(const LeftRight& s);
+    bool pcmToMidSide(const uint8_t* pcm, int channels);
     void encode(OutputStream& os);
     void analyse(int ch);
     void store(BitWriter& bw, const FrameAllocation& chosen) const;
     int set(int ch, int band) const { return ch * 6 + band; }
 
-    std::array<std::array<int32_t, ZarnV2Format::tailleBloc>, 2> samples;  // mid and side
+    alignas(16) double transformed_[2][ZarnV2Format::tailleBloc];  // mid and side, as doubles
     std::array<Channel, 2> channels_;
     std::array<Band, FrameAllocation::kSets> bands_;
     std::optional<FrameAllocation> chosen_;

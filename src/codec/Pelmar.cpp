@@ -145,18 +145,23 @@ void Pelmar::FFT(const int32_t* x, Complex* X, int n) {
     for (int k = 1; k < n - k; ++k) X[n - k] = Complex{out[k][0], out[k][1]};
 }
 
-void Pelmar::FFTHalf(const int32_t* x, Complex* X, int n) {
+void Pelmar::FFTHalf(const double* x, int n, int bins, float* re, float* im) {
     checkLength(n);
+    if (bins < 0 || bins > n / 2 + 1) throw IndexOutOfBoundsException(outOfBoundsMessage(bins, n / 2 + 1));
     Scratch s(n);
-    // Straight into X where it is aligned as the plans' arrays were.
-    if (fftw_alignment_of(reinterpret_cast<double*>(X)) != fftw_alignment_of(s.real())) {
-        fftw_complex* out = s.bins();
-        forwardInto(x, n, s, out);
-        for (int k = 0; k <= n / 2; ++k) X[k] = Complex{out[k][0], out[k][1]};
+    fftw_complex* out = s.bins();
+    // Straight from x where it is aligned as the plans' arrays were.
+    double* in = s.real();
+    if (fftw_alignment_of(const_cast<double*>(x)) == fftw_alignment_of(in)) {
+        in = const_cast<double*>(x);  // the forward transform leaves its input as it is
     } else {
-        forwardInto(x, n, s, reinterpret_cast<fftw_complex*>(X));
+        std::memcpy(in, x, sizeof(double) * static_cast<size_t>(n));
     }
-    for (int k = 0; k <= n / 2; ++k) X[k].im = 0.0 - X[k].im;
+    fftw_execute_dft_r2c(plansFor(n).forward, in, out);
+    for (int k = 0; k < bins; ++k) {
+        re[k] = static_cast<float>(out[k][0]);
+        im[k] = static_cast<float>(0.0 - out[k][1]);
+    }
 }
 
 std::vector<Complex> Pelmar::FFT(const SampleRow& x) {
@@ -233,7 +238,12 @@ void Pelmar::FFITHermitian(const Complex* X, int32_t* x, int n) {
     const RealPlans& p = plansFor(n);
     Scratch s(n);
     fftw_complex* in = s.bins();
-    for (int k = 0; k <= n / 2; ++k) {
+    int k = 0;
+#if defined(__SSE2__)
+    const __m128d conjugate = _mm_set_pd(-0.0, 0.0);
+    for (; k <= n / 2; ++k) _mm_storeu_pd(in[k], _mm_xor_pd(_mm_loadu_pd(&X[k].re), conjugate));
+#endif
+    for (; k <= n / 2; ++k) {
         in[k][0] = X[k].re;
         in[k][1] = -X[k].im;
     }
@@ -282,21 +292,35 @@ SampleBlock Pelmar::midSizeToStereo(const SampleBlock& s) {
 }
 
 void Pelmar::intToByte(int32_t* left, int32_t* right, int n, uint8_t* out) {
-    // Separate passes vectorise: the clamp, then the packing.
-    for (int i = 0; i < n; ++i) left[i] = clampSample(left[i]);
-    for (int i = 0; i < n; ++i) right[i] = clampSample(right[i]);
+    int i = 0;
+#if defined(__SSE2__)
     if constexpr (std::endian::native == std::endian::little) {
-        for (int i = 0; i < n; ++i) {
-            const uint32_t frame = (static_cast<uint32_t>(left[i]) & 0xFFFFu) | (static_cast<uint32_t>(right[i]) << 16);
-            std::memcpy(out + 4 * i, &frame, 4);
+        const __m128i high = _mm_set1_epi32(32766);
+        const __m128i low = _mm_set1_epi32(-32766);
+        const auto clamp = [&](__m128i v) {
+            const __m128i above = _mm_cmpgt_epi32(v, high);
+            v = _mm_or_si128(_mm_and_si128(above, high), _mm_andnot_si128(above, v));
+            const __m128i below = _mm_cmplt_epi32(v, low);
+            return _mm_or_si128(_mm_and_si128(below, low), _mm_andnot_si128(below, v));
+        };
+        for (; i + 4 <= n; i += 4) {
+            const __m128i l = clamp(_mm_loadu_si128(reinterpret_cast<const __m128i*>(left + i)));
+            const __m128i r = clamp(_mm_loadu_si128(reinterpret_cast<const __m128i*>(right + i)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(left + i), l);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(right + i), r);
+            // Left and right of each sample frame side by side, 16 bits each.
+            const __m128i frames = _mm_unpacklo_epi16(_mm_packs_epi32(l, l), _mm_packs_epi32(r, r));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * i), frames);
         }
-    } else {
-        for (int i = 0; i < n; ++i) {
-            out[4 * i] = static_cast<uint8_t>(left[i]);
-            out[4 * i + 1] = static_cast<uint8_t>(left[i] >> 8);
-            out[4 * i + 2] = static_cast<uint8_t>(right[i]);
-            out[4 * i + 3] = static_cast<uint8_t>(right[i] >> 8);
-        }
+    }
+#endif
+    for (; i < n; ++i) {
+        left[i] = clampSample(left[i]);
+        right[i] = clampSample(right[i]);
+        out[4 * i] = static_cast<uint8_t>(left[i]);
+        out[4 * i + 1] = static_cast<uint8_t>(left[i] >> 8);
+        out[4 * i + 2] = static_cast<uint8_t>(right[i]);
+        out[4 * i + 3] = static_cast<uint8_t>(right[i] >> 8);
     }
 }
 

@@ -29,9 +29,10 @@ public:
     static std::vector<Complex> FFT(const SampleRow& x);
     // The same over arrays: n samples in, n bins out.
     static void FFT(const int32_t* x, Complex* X, int n);
-    // Bins 0 .. n/2 of FFT into X[0 .. n/2]: those of a real row that the
-    // others mirror.
-    static void FFTHalf(const int32_t* x, Complex* X, int n);
+    // Bins 0 .. bins-1 of FFT (bins <= n/2 + 1, those of a real row that the
+    // others do not mirror), their parts rounded to float.
+    // x holds the samples as doubles.
+    static void FFTHalf(const double* x, int n, int bins, float* re, float* im);
     // Inverse transform; real parts truncated toward zero (NaN 0, saturating).
     static SampleRow FFIT(const std::vector<Complex>& X);
     static void FFIT(const Complex* X, int32_t* x, int n);

@@ -93,22 +93,21 @@ private:
 };
 
 // The thresholds again, cut into cells by the float bits of |x| (the
-// exponent and six bits of the mantissa, steps under 1.6 %): per cell the
-// code of its lowest value and the one threshold inside it, if any. That
-// holds where thresholds lie further apart than a cell, which is every
-// width up to 8 bits; wider ones keep to the search.
+// exponent and a few bits of the mantissa): per cell the code of its lowest
+// value and the one threshold inside it, if any. That holds where thresholds
+// lie further apart than a cell; each width takes the coarsest cells that
+// do, up to 8 bits; wider ones keep to the search.
 class Cells {
 public:
-    static constexpr int kMantissaBits = 6;
-    static constexpr int kShift = 23 - kMantissaBits;
-
     // The cells of a width, or null.
     static const Cells* of(int bits) {
         static const std::array<std::optional<Cells>, kMaxCellBits + 1> all = [] {
             std::array<std::optional<Cells>, kMaxCellBits + 1> a;
             for (int b = Quantiser::kMinTableBits; b <= kMaxCellBits; ++b) {
-                Cells c(b);
-                if (c.exact_) a[static_cast<size_t>(b)].emplace(std::move(c));
+                for (int mantissa = 2; mantissa <= 7 && !a[static_cast<size_t>(b)]; ++mantissa) {
+                    Cells c(b, mantissa);
+                    if (c.exact_) a[static_cast<size_t>(b)].emplace(std::move(c));
+                }
             }
             return a;
         }();
@@ -116,67 +115,82 @@ public:
     }
 
     // The code of x in [-1, 1], outside the zone just below zero.
-    int code(float x) const { return code(x, base_.data(), next_.data(), lowest_, perSign_, middle_); }
+    int code(float x) const { return code(x, cells_.data(), lowest_, shift_, perSign_, middle_); }
 
-    // code of each of xs[0 .. n) into codes; those outside the steps by the steps.
+    // code of each of xs[0 .. n) into codes; those outside the steps by the
+    // steps. On the float bits, so that nothing but the rare values outside
+    // the steps takes a branch of its own.
     void codes(const float* xs, uint32_t* codes, size_t n, int bits) const {
-        const uint8_t* base = base_.data();
-        const float* next = next_.data();
+        const Cell* cells = cells_.data();
         const uint32_t lowest = lowest_;
+        const int shift = shift_;
         const size_t perSign = perSign_;
         const int middle = middle_;
+        constexpr uint32_t kOne = 0x3F800000u;  // 1.0f
+        const uint32_t tiny = std::bit_cast<uint32_t>(-kTinyNegative);
         for (size_t k = 0; k < n; ++k) {
-            const float x = xs[k];
-            codes[k] = static_cast<uint32_t>(outsideTheSteps(x) ? Quantiser::steps(x, bits)
-                                                                 : code(clamp(x), base, next, lowest, perSign, middle));
+            const uint32_t x = std::bit_cast<uint32_t>(xs[k]);
+            const uint32_t sign = x >> 31;
+            const uint32_t magnitude = x & 0x7FFFFFFFu;
+            // NaN, or negative and above kTinyNegative (-0 is not).
+            if ((magnitude > 0x7F800000u) | ((sign != 0) & (magnitude - 1 < tiny - 1))) {
+                codes[k] = static_cast<uint32_t>(Quantiser::steps(xs[k], bits));
+                continue;
+            }
+            const uint32_t clamped = std::min(magnitude, kOne);
+            const Cell& c = cells[((std::max(clamped, lowest) >> shift) - (lowest >> shift)) + sign * perSign];
+            const int code = static_cast<int>(c.base) + (std::bit_cast<float>(clamped | (sign << 31)) >= c.next ? 1 : 0);
+            codes[k] = static_cast<uint32_t>(clamped < lowest ? middle : code);
         }
     }
 
 private:
     static constexpr int kMaxCellBits = 8;
 
-    static int code(float x, const uint8_t* base, const float* next, uint32_t lowest, size_t perSign, int middle) {
+    struct Cell {
+        float next;     // the threshold inside the cell, or infinity
+        uint32_t base;  // the code of the cell's lowest value
+    };
+
+    static int code(float x, const Cell* cells, uint32_t lowest, int shift, size_t perSign, int middle) {
         const uint32_t bits = std::bit_cast<uint32_t>(x);
         const uint32_t magnitude = bits & 0x7FFFFFFFu;
         if (magnitude < lowest) return middle;
-        const size_t i = ((magnitude >> kShift) - (lowest >> kShift)) + (bits >> 31) * perSign;
-        return base[i] + (x >= next[i] ? 1 : 0);
+        const Cell& c = cells[((magnitude >> shift) - (lowest >> shift)) + (bits >> 31) * perSign];
+        return static_cast<int>(c.base) + (x >= c.next ? 1 : 0);
     }
 
-    explicit Cells(int bits) : middle_(1 << (bits - 1)) {
+    Cells(int bits, int mantissa) : middle_(1 << (bits - 1)), shift_(23 - mantissa) {
         const std::vector<float>& t = Thresholds::of(bits);
         // Below the first threshold on either side of zero every code is h:
         // (1/(h-1))^3 above, (2/(h-1))^3 below; half of it, to a power of two.
         const double m = middle_ - 1;
         lowest_ = std::bit_cast<uint32_t>(static_cast<float>(std::exp2(std::floor(std::log2(1.0 / (m * m * m))) - 1.0)));
-        lowest_ &= ~((1u << kShift) - 1);
-        perSign_ = (std::bit_cast<uint32_t>(1.0f) >> kShift) - (lowest_ >> kShift) + 1;
-        base_.resize(2 * perSign_);
-        next_.resize(2 * perSign_);
+        lowest_ &= ~((1u << shift_) - 1);
+        perSign_ = (std::bit_cast<uint32_t>(1.0f) >> shift_) - (lowest_ >> shift_) + 1;
+        cells_.resize(2 * perSign_);
         exact_ = true;
         for (size_t sign = 0; sign < 2; ++sign) {
             for (size_t k = 0; k < perSign_; ++k) {
-                const uint32_t from = lowest_ + (static_cast<uint32_t>(k) << kShift);
-                const uint32_t to = from + (1u << kShift) - 1;
-                const float lo = sign == 0 ? std::bit_cast<float>(from) : -std::bit_cast<float>(to);
-                const float hi = sign == 0 ? std::bit_cast<float>(to) : -std::bit_cast<float>(from);
-                const float a = clamp(lo);
-                const float b = clamp(hi);
-                const size_t i = sign * perSign_ + k;
-                base_[i] = static_cast<uint8_t>(Thresholds::code(t, a));
-                const auto above = std::upper_bound(t.begin(), t.end(), a);
-                next_[i] = above != t.end() && *above <= b ? *above : std::numeric_limits<float>::infinity();
-                // A second threshold in the cell: the width keeps to the search.
-                if (above != t.end() && *above <= b && above + 1 != t.end() && *(above + 1) <= b) exact_ = false;
+                const uint32_t from = lowest_ + (static_cast<uint32_t>(k) << shift_);
+                const uint32_t to = from + (1u << shift_) - 1;
+                const float lo = clamp(sign == 0 ? std::bit_cast<float>(from) : -std::bit_cast<float>(to));
+                const float hi = clamp(sign == 0 ? std::bit_cast<float>(to) : -std::bit_cast<float>(from));
+                const auto above = std::upper_bound(t.begin(), t.end(), lo);
+                const bool inside = above != t.end() && *above <= hi;
+                cells_[sign * perSign_ + k] = Cell{inside ? *above : std::numeric_limits<float>::infinity(),
+                                                   static_cast<uint32_t>(Thresholds::code(t, lo))};
+                // A second threshold in the cell: these cells do not serve.
+                if (inside && above + 1 != t.end() && *(above + 1) <= hi) exact_ = false;
             }
         }
     }
 
-    int middle_;        // h: the code of values about 0
-    uint32_t lowest_;   // the bits of the smallest |x| with cells of its own
+    int middle_;       // h: the code of values about 0
+    int shift_;        // the bits of |x| below the cell's
+    uint32_t lowest_;  // the bits of the smallest |x| with cells of its own
     size_t perSign_;
-    std::vector<uint8_t> base_;
-    std::vector<float> next_;
+    std::vector<Cell> cells_;
     bool exact_;
 };
 
