@@ -253,6 +253,24 @@ void Pelmar::FFITHermitian(const Complex* X, int32_t* x, int n) {
     inverseInto(p, s, x, n);
 }
 
+// The plus-sign transform of the conjugates is the minus-sign one of the
+// bins: FFTW's c2r takes them as they are.
+void Pelmar::FFITConjugates(Complex* conjugates, int32_t* x, int n) {
+    checkLength(n);
+    const RealPlans& p = plansFor(n);
+    Scratch s(n);
+    conjugates[0].im = 0.0;
+    conjugates[n / 2].im = 0.0;
+    auto* in = reinterpret_cast<fftw_complex*>(conjugates);
+    if (fftw_alignment_of(&conjugates[0].re) != fftw_alignment_of(s.real())) {
+        std::memcpy(s.bins(), conjugates, sizeof(Complex) * static_cast<size_t>(n / 2 + 1));
+        in = s.bins();
+    }
+    double* out = s.real();
+    fftw_execute_dft_c2r(p.inverse, in, out);
+    scaleAndTruncate(out, x, n);
+}
+
 SampleRow Pelmar::FFIT(const std::vector<Complex>& X) {
     const int n = static_cast<int>(X.size());
     checkLength(n);
@@ -292,35 +310,35 @@ SampleBlock Pelmar::midSizeToStereo(const SampleBlock& s) {
 }
 
 void Pelmar::intToByte(int32_t* left, int32_t* right, int n, uint8_t* out) {
+    toPcm(left, right, n, out);
+    for (int i = 0; i < n; ++i) left[i] = clampSample(left[i]);
+    for (int i = 0; i < n; ++i) right[i] = clampSample(right[i]);
+}
+
+void Pelmar::toPcm(const int32_t* left, const int32_t* right, int n, uint8_t* out) {
     int i = 0;
 #if defined(__SSE2__)
     if constexpr (std::endian::native == std::endian::little) {
-        const __m128i high = _mm_set1_epi32(32766);
-        const __m128i low = _mm_set1_epi32(-32766);
-        const auto clamp = [&](__m128i v) {
-            const __m128i above = _mm_cmpgt_epi32(v, high);
-            v = _mm_or_si128(_mm_and_si128(above, high), _mm_andnot_si128(above, v));
-            const __m128i below = _mm_cmplt_epi32(v, low);
-            return _mm_or_si128(_mm_and_si128(below, low), _mm_andnot_si128(below, v));
-        };
-        for (; i + 4 <= n; i += 4) {
-            const __m128i l = clamp(_mm_loadu_si128(reinterpret_cast<const __m128i*>(left + i)));
-            const __m128i r = clamp(_mm_loadu_si128(reinterpret_cast<const __m128i*>(right + i)));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(left + i), l);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(right + i), r);
-            // Left and right of each sample frame side by side, 16 bits each.
-            const __m128i frames = _mm_unpacklo_epi16(_mm_packs_epi32(l, l), _mm_packs_epi32(r, r));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * i), frames);
+        // Packing saturates to 16 bits; the clamp to +-32766 follows in 16 bits.
+        const __m128i high = _mm_set1_epi16(32766);
+        const __m128i low = _mm_set1_epi16(-32766);
+        const auto load = [](const int32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+        for (; i + 8 <= n; i += 8) {
+            const __m128i l = _mm_max_epi16(_mm_min_epi16(_mm_packs_epi32(load(left + i), load(left + i + 4)), high), low);
+            const __m128i r = _mm_max_epi16(_mm_min_epi16(_mm_packs_epi32(load(right + i), load(right + i + 4)), high), low);
+            // Left and right of each sample frame side by side.
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * i), _mm_unpacklo_epi16(l, r));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * i + 16), _mm_unpackhi_epi16(l, r));
         }
     }
 #endif
     for (; i < n; ++i) {
-        left[i] = clampSample(left[i]);
-        right[i] = clampSample(right[i]);
-        out[4 * i] = static_cast<uint8_t>(left[i]);
-        out[4 * i + 1] = static_cast<uint8_t>(left[i] >> 8);
-        out[4 * i + 2] = static_cast<uint8_t>(right[i]);
-        out[4 * i + 3] = static_cast<uint8_t>(right[i] >> 8);
+        const int32_t l = clampSample(left[i]);
+        const int32_t r = clampSample(right[i]);
+        out[4 * i] = static_cast<uint8_t>(l);
+        out[4 * i + 1] = static_cast<uint8_t>(l >> 8);
+        out[4 * i + 2] = static_cast<uint8_t>(r);
+        out[4 * i + 3] = static_cast<uint8_t>(r >> 8);
     }
 }
 
