@@ -106,9 +106,9 @@ void FFrameDecoder::decode(BitReader& br, Row& row, int bits, int offset, bool m
 }
 
 template <bool kConjugate>
-void FFrameDecoder::readBand(BitReader& br, Complex* row, int size, int bits, int offset, bool magnitudeOnly) {
+int FFrameDecoder::readBand(BitReader& br, Complex* row, int size, int bits, int offset, bool magnitudeOnly) {
     const int count = br.readInteger(bits);
-    if (count <= 0) return;
+    if (count <= 0) return 0;
     const Dequantiser& dq = Dequantiser::get();
     const int res = br.readInteger(frame::kResolutionBits) + 4;
     const float maximum = dq.maximum(br.readInteger(8));
@@ -147,6 +147,7 @@ void FFrameDecoder::readBand(BitReader& br, Complex* row, int size, int bits, in
         if (bin < 0 || bin >= size) throw IndexOutOfBoundsException(outOfBoundsMessage(bin, size));
         row[bin] = Complex{re, kConjugate ? -static_cast<double>(im) : static_cast<double>(im)};
     }
+    return count;
 }
 
 void FFrameDecoder::cloneSpectrum(Spectrum& c) {
@@ -203,14 +204,22 @@ void FFrameDecoder::decodeBlock(BitReader& br, int bitrate, Spectrum& c, Block& 
 }
 
 // The records read straight into the conjugates of the bins, which the
-// inverse transform takes as they are.
+// inverse transform takes as they are. A row without entries (the side of
+// mono sound, silence) is all zeros without a transform.
 void FFrameDecoder::decodeBlock(BitReader& br, int bitrate, Block& s) {
-    alignas(16) Complex conjugates[2][kBlock];
+    alignas(64) Complex conjugates[2][kBlock];
     for (Complex* row : conjugates) std::memset(row, 0, sizeof(Complex) * (kBlock / 2 + 1));
+    std::array<int, 2> entries{};
     readRecords(br, bitrate, [&](int r, int bits, int offset, bool magnitudeOnly) {
-        readBand<true>(br, conjugates[r], kBlock, bits, offset, magnitudeOnly);
+        entries[static_cast<size_t>(r)] += readBand<true>(br, conjugates[r], kBlock, bits, offset, magnitudeOnly);
     });
-    for (size_t r = 0; r < 2; ++r) Pelmar::FFITConjugates(conjugates[r], s[r].data(), kBlock);
+    for (size_t r = 0; r < 2; ++r) {
+        if (entries[r] > 0) {
+            Pelmar::FFITConjugates(conjugates[r], s[r].data(), kBlock);
+        } else {
+            s[r].fill(0);
+        }
+    }
     toLeftRight(s);
 }
 

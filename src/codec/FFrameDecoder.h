@@ -82,9 +82,9 @@ public:
 private:
     static int bandFiveBits(int bitrate);
     // The band reader into row[0 .. size), the conjugates of the entries
-    // when kConjugate.
+    // when kConjugate; returns the record's count.
     template <bool kConjugate>
-    static void readBand(BitReader& br, Complex* row, int size, int bits, int offset, bool magnitudeOnly);
+    static int readBand(BitReader& br, Complex* row, int size, int bits, int offset, bool magnitudeOnly);
     // read(row, index width, first bin, magnitude only) for the twelve records in frame order.
     template <typename Read>
     static void readRecords(BitReader& br, int bitrate, Read read);

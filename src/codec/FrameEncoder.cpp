@@ -206,7 +206,14 @@ void FrameEncoder::encode(OutputStream& os) {
 void FrameEncoder::analyse(int ch) {
     Channel& c = channels_[static_cast<size_t>(ch)];
     const int cut = getCutFrequency(b);
-    Pelmar::FFTHalf(transformed_[ch], kBlock, cut, c.re, c.im);
+    // A channel of zeros (the side of mono sound, silence) transforms to zeros.
+    const double* x = transformed_[ch];
+    if (std::all_of(x, x + kBlock, [](double v) { return v == 0.0; })) {
+        std::fill(c.re, c.re + cut, 0.0f);
+        std::fill(c.im, c.im + cut, 0.0f);
+    } else {
+        Pelmar::FFTHalf(x, kBlock, cut, c.re, c.im);
+    }
     for (int band = 0; band < frame::kBands; ++band) {
         Band& d = bands_[static_cast<size_t>(set(ch, band))];
         d.first = frame::kBand[band].first;

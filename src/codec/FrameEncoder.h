@@ -86,7 +86,7 @@ private:
     void store(BitWriter& bw, const FrameAllocation& chosen) const;
     int set(int ch, int band) const { return ch * 6 + band; }
 
-    alignas(16) double transformed_[2][ZarnV2Format::tailleBloc];  // mid and side, as doubles
+    alignas(64) double transformed_[2][ZarnV2Format::tailleBloc];  // mid and side, as doubles
     std::array<Channel, 2> channels_;
     std::array<Band, FrameAllocation::kSets> bands_;
     std::optional<FrameAllocation> chosen_;
