@@ -19,8 +19,8 @@
 #
 # Usage: bench/job_speed.sh [BUILD_DIR]   (default build/)
 #   RUNS=N      runs per command
-#   BENCH_CPU=N the processor of the one-processor runs (default: the last
-#               one this shell may use)
+#   BENCH_CPU=N the processor of the one-processor runs (default: of those
+#               this shell may use, the one idlest over a second)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tool="$(realpath "${1:-build}")/bench/zarnv2-bench"
@@ -29,7 +29,21 @@ for c in sox lame taskset; do
   command -v "$c" >/dev/null || { echo "needs $c (scripts/install)" >&2; exit 2; }
 done
 runs="${RUNS:-3}"
-cpu="${BENCH_CPU:-$(taskset -pc $$ | sed 's/.*: //; s/.*[,-]//')}"
+# The processor of those allowed that was idlest over a second (/proc/stat).
+idlest() {
+  local allowed a b
+  allowed=$(taskset -pc $$ | sed 's/.*: //' | awk -F, '{ for (i = 1; i <= NF; i++) { n = split($i, r, "-");
+    for (c = r[1]; c <= (n > 1 ? r[2] : r[1]); c++) printf "cpu%d ", c } }')
+  a=$(grep '^cpu[0-9]' /proc/stat)
+  sleep 1
+  b=$(grep '^cpu[0-9]' /proc/stat)
+  paste <(echo "$a") <(echo "$b") | awk -v allowed=" $allowed" '{
+    n = NF / 2; total = 0; for (i = 2; i <= n; i++) total += $(i + n) - $i
+    idle = $(n + 5) + $(n + 6) - $5 - $6
+    if (index(allowed, " " $1 " ") && (best == "" || idle / total > most)) { best = substr($1, 4); most = idle / total } }
+    END { print best }'
+}
+cpu="${BENCH_CPU:-$(idlest)}"
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
 audio=600
@@ -41,16 +55,19 @@ sox -n -r 44100 -b 16 -c 2 "$tmp/music.wav" \
 # Warm the page cache so that no run pays for the first read of its input.
 cat "$tmp/music.wav" "$tmp/ten.zarnv2" >/dev/null
 
-# Wall seconds of one run of a command.
+# Wall seconds of one run of a command writing OUT, a new file as a user's
+# output would be (replacing the last run's output would time its removal too).
 seconds() {
-  local start end
+  local out="$1" start end
+  shift
+  rm -f "$out"
   start=$(date +%s.%N)
   "$@" >/dev/null
   end=$(date +%s.%N)
   awk -v a="$start" -v b="$end" 'BEGIN { print b - a }'
 }
 
-# "best median" wall seconds of RUNS runs.
+# "best median" wall seconds of RUNS runs: timed OUT COMMAND...
 timed() {
   local i
   for ((i = 0; i < runs; i++)); do seconds "$@"; done | sort -g |
@@ -62,17 +79,17 @@ measure() {
   local label="$1"
   shift
   local lame enc dec b
-  lame=$(timed "$@" lame --quiet -b 128 "$tmp/music.wav" "$tmp/music.mp3")
+  lame=$(timed "$tmp/music.mp3" "$@" lame --quiet -b 128 "$tmp/music.wav" "$tmp/music.mp3")
   printf '%s\n' "$label"
   awk -v t="$lame" -v a="$audio" 'BEGIN { split(t, s, " ");
     printf "  lame -b 128          best %7.3f s %7.1fx   median %7.3f s\n", s[1], a / s[1], s[2] }'
   for b in 64 128 512; do
-    enc=$(timed "$@" "$tool" encode "$tmp/music.wav" "$tmp/music.zarnv2" "$b")
+    enc=$(timed "$tmp/music.zarnv2" "$@" "$tool" encode "$tmp/music.wav" "$tmp/music.zarnv2" "$b")
     awk -v t="$enc" -v l="$lame" -v a="$audio" -v b="$b" 'BEGIN { split(t, s, " "); split(l, x, " ");
       printf "  encode %3d kbps      best %7.3f s %7.0fx   median %7.3f s %7.0fx   vs lame %5.1fx\n",
         b, s[1], a / s[1], s[2], a / s[2], x[1] / s[1] }'
   done
-  dec=$(timed "$@" "$tool" decode "$tmp/ten.zarnv2" "$tmp/ten.wav")
+  dec=$(timed "$tmp/ten.wav" "$@" "$tool" decode "$tmp/ten.zarnv2" "$tmp/ten.wav")
   awk -v t="$dec" -v a="$audio" 'BEGIN { split(t, s, " ");
     printf "  decode 128 kbps      best %7.3f s %7.0fx   median %7.3f s %7.0fx\n", s[1], a / s[1], s[2], a / s[2] }'
 }
