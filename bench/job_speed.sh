@@ -5,7 +5,9 @@
 #
 #   encode: a 10-minute stereo WAV synthesised by sox (pink noise, two steady
 #           tones, a sweep and a tone under a tremolo) to .zarnv2 at 64, 128
-#           and 512 kbps;
+#           and 512 kbps; its channels differ only by sox's dither, so the
+#           side channel is all but silent: another 10-minute WAV of two
+#           different channels at 128 kbps beside it;
 #   decode: `zarnv2-bench make-input` of 600 s at 128 kbps to WAV.
 #
 # Each command runs RUNS times (default 3); the best and the median wall
@@ -51,9 +53,15 @@ audio=600
 sox -n -r 44100 -b 16 -c 2 "$tmp/music.wav" \
   synth "$audio" pinknoise synth "$audio" sine mix 220 sine mix 330 synth "$audio" sine mix 440-880 sine mix 554 \
   tremolo 3 40 gain -n -3
+sox -n -r 44100 -b 16 -c 1 "$tmp/left.wav" \
+  synth "$audio" pinknoise synth "$audio" sine mix 220 sine mix 330 tremolo 3 40 gain -n -3
+sox -n -r 44100 -b 16 -c 1 "$tmp/right.wav" \
+  synth "$audio" brownnoise synth "$audio" sine mix 277 sine mix 440-880 tremolo 5 60 gain -n -3
+sox -M "$tmp/left.wav" "$tmp/right.wav" "$tmp/stereo.wav"
+rm "$tmp/left.wav" "$tmp/right.wav"
 "$tool" make-input "$tmp/ten.zarnv2" "$audio" 128 >/dev/null
 # Warm the page cache so that no run pays for the first read of its input.
-cat "$tmp/music.wav" "$tmp/ten.zarnv2" >/dev/null
+cat "$tmp/music.wav" "$tmp/stereo.wav" "$tmp/ten.zarnv2" >/dev/null
 
 # Wall seconds of one run of a command writing OUT, a new file as a user's
 # output would be (replacing the last run's output would time its removal too).
@@ -74,21 +82,26 @@ timed() {
     awk '{ t[NR] = $1 } END { m = NR % 2 ? t[(NR + 1) / 2] : (t[NR / 2] + t[NR / 2 + 1]) / 2; print t[1], m }'
 }
 
+# encodeRow LABEL "BEST MEDIAN" "LAME-BEST LAME-MEDIAN": one encode row.
+encodeRow() {
+  awk -v label="$1" -v t="$2" -v l="$3" -v a="$audio" 'BEGIN { split(t, s, " "); split(l, x, " ");
+    printf "  %-19s  best %7.3f s %7.0fx   median %7.3f s %7.0fx   vs lame %5.1fx\n",
+      label, s[1], a / s[1], s[2], a / s[2], x[1] / s[1] }'
+}
+
 # measure LABEL PIN... : the lame, encode and decode rows of one processor set.
 measure() {
   local label="$1"
   shift
-  local lame enc dec b
+  local lame dec b
   lame=$(timed "$tmp/music.mp3" "$@" lame --quiet -b 128 "$tmp/music.wav" "$tmp/music.mp3")
   printf '%s\n' "$label"
   awk -v t="$lame" -v a="$audio" 'BEGIN { split(t, s, " ");
     printf "  lame -b 128          best %7.3f s %7.1fx   median %7.3f s\n", s[1], a / s[1], s[2] }'
   for b in 64 128 512; do
-    enc=$(timed "$tmp/music.zarnv2" "$@" "$tool" encode "$tmp/music.wav" "$tmp/music.zarnv2" "$b")
-    awk -v t="$enc" -v l="$lame" -v a="$audio" -v b="$b" 'BEGIN { split(t, s, " "); split(l, x, " ");
-      printf "  encode %3d kbps      best %7.3f s %7.0fx   median %7.3f s %7.0fx   vs lame %5.1fx\n",
-        b, s[1], a / s[1], s[2], a / s[2], x[1] / s[1] }'
+    encodeRow "encode $b kbps" "$(timed "$tmp/music.zarnv2" "$@" "$tool" encode "$tmp/music.wav" "$tmp/music.zarnv2" "$b")" "$lame"
   done
+  encodeRow "encode 128, 2 ch" "$(timed "$tmp/stereo.zarnv2" "$@" "$tool" encode "$tmp/stereo.wav" "$tmp/stereo.zarnv2" 128)" "$lame"
   dec=$(timed "$tmp/ten.wav" "$@" "$tool" decode "$tmp/ten.zarnv2" "$tmp/ten.wav")
   awk -v t="$dec" -v a="$audio" 'BEGIN { split(t, s, " ");
     printf "  decode 128 kbps      best %7.3f s %7.0fx   median %7.3f s %7.0fx\n", s[1], a / s[1], s[2], a / s[2] }'

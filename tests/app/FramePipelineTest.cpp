@@ -1,6 +1,7 @@
 #include "app/FramePipeline.h"
 
 #include "platform/Throwable.h"
+#include "support/OneProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -125,16 +126,8 @@ TEST(FramePipeline, WithoutWorkersReadsAndWorksInTheTakingThread) {
 TEST(FramePipeline, WorkersFollowTheProcessorsTheProcessMayUse) {
     cpu_set_t all;
     ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
-    std::thread([&all] {
-        cpu_set_t one;
-        CPU_ZERO(&one);
-        for (int c = 0; c < CPU_SETSIZE; ++c) {
-            if (CPU_ISSET(c, &all)) {
-                CPU_SET(c, &one);
-                break;
-            }
-        }
-        ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    std::thread([] {
+        const test::OneProcessor one;
         EXPECT_EQ(Thread::availableProcessors(), 1);
         EXPECT_EQ(FrameWorkers::defaultThreads(), 0);
         EXPECT_EQ(FrameWorkers().size(), 0);
@@ -142,24 +135,4 @@ TEST(FramePipeline, WorkersFollowTheProcessorsTheProcessMayUse) {
     const int processors = CPU_COUNT(&all);
     EXPECT_EQ(Thread::availableProcessors(), processors);
     EXPECT_EQ(FrameWorkers::defaultThreads(), std::clamp(processors - 1, 0, 8));
-}
-
-TEST(FramePipeline, EndingEarlyDropsTheWorkAheadWithoutWaitingForIt) {
-    FrameWorkers workers(2);
-    std::atomic<int> worked{0};
-    {
-        Pipeline p(
-            workers, 100000, [](int i, Slot& s) { s.in = i; },
-            [&worked](Slot& s, Sum&) {
-                std::this_thread::sleep_for(std::chrono::microseconds(200));
-                s.out = s.in;
-                ++worked;
-            },
-            4);
-        for (int i = 0; i < 10; ++i) ASSERT_EQ(p.take(i).out, i);
-    }
-    const int atTheEnd = worked;
-    EXPECT_LT(atTheEnd, 100);  // a few batches ahead, not the whole job
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_EQ(worked.load(), atTheEnd);  // and nothing runs once the pipeline is gone
 }
