@@ -136,3 +136,23 @@ TEST(FramePipeline, WorkersFollowTheProcessorsTheProcessMayUse) {
     EXPECT_EQ(Thread::availableProcessors(), processors);
     EXPECT_EQ(FrameWorkers::defaultThreads(), std::clamp(processors - 1, 0, 8));
 }
+
+TEST(FramePipeline, EndingEarlyDropsTheWorkAheadWithoutWaitingForIt) {
+    FrameWorkers workers(2);
+    std::atomic<int> worked{0};
+    {
+        Pipeline p(
+            workers, 100000, [](int i, Slot& s) { s.in = i; },
+            [&worked](Slot& s, Sum&) {
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+                s.out = s.in;
+                ++worked;
+            },
+            4);
+        for (int i = 0; i < 10; ++i) ASSERT_EQ(p.take(i).out, i);
+    }
+    const int atTheEnd = worked;
+    EXPECT_LT(atTheEnd, 100);  // a few batches ahead, not the whole job
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(worked.load(), atTheEnd);  // and nothing runs once the pipeline is gone
+}
