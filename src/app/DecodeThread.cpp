@@ -13,8 +13,6 @@
 namespace zarnv2 {
 
 namespace {
-// PCM bytes that one frame adds to the output: 944 stereo 16-bit sample frames.
-constexpr int64_t BYTES_PER_FRAME = int64_t{ZarnV2Format::newSamplesPerFrame} * 4;
 // The bit reader takes the input one byte per call; this keeps the calls off the system.
 constexpr int INPUT_BUFFER = 1 << 16;
 // Frames handed to a worker at a time: enough work to be worth waking it.
@@ -112,7 +110,7 @@ void DecodeThread::decodeFile(Streams& s) {
     const int bitrate = header.getBitrate();
 
     RandomAccessFile(out.getPath(), "rw").setLength(0);
-    s.waos = std::make_unique<WavWriter>(out, BYTES_PER_FRAME * n);
+    s.waos = std::make_unique<WavWriter>(out, int64_t{FFrameDecoder::kFrameBytes} * n);
 
     const int64_t t0 = currentTimeMillis();
     int64_t t = currentTimeMillis();

@@ -19,8 +19,6 @@
 namespace zarnv2 {
 
 namespace {
-constexpr int MAIN_SAMPLES = ZarnV2::tailleBloc - 2 * ZarnV2::tailleTransition;  // 864 new samples in the middle
-constexpr int64_t HEADER_BYTES = 8;  // frame count and bitrate
 // Frames handed to a worker at a time: enough work to be worth waking it.
 constexpr int BATCH = 32;
 
@@ -125,8 +123,8 @@ private:
     // A complete file already does, and is left untouched.
     void mendFrameCount() {
         const int64_t length = out_.length();
-        if (length < HEADER_BYTES) return;
-        const int64_t frames = checkedDiv(length - HEADER_BYTES, int64_t{ZarnV2::nbOctets(bitrate_)});
+        if (length < ZarnHeader::SIZE) return;
+        const int64_t frames = checkedDiv(length - ZarnHeader::SIZE, int64_t{ZarnV2::nbOctets(bitrate_)});
         const int complete = toInt(static_cast<double>(frames));
         if (complete == *declared_) return;
         ByteArrayOutputStream header;
@@ -187,7 +185,7 @@ void EncodeThread::encodeFile(Streams& s) {
     int64_t last = currentTimeMillis();
     int64_t firstRead = last;  // when frame 0's input had been read
     const size_t tailBytes = 2 * static_cast<size_t>(channels) * ZarnV2::tailleTransition;
-    const size_t mainBytes = 2 * static_cast<size_t>(channels) * MAIN_SAMPLES;
+    const size_t mainBytes = 2 * static_cast<size_t>(channels) * ZarnV2Format::mainSamples;
     // The input is read here in frame order, its frames are coded ahead on
     // the workers, and written here in frame order: a frame's block is input
     // bytes only (the previous tail is the previous block's next tail), so

@@ -2,6 +2,7 @@
 
 #include "app/ZarnV2.h"
 #include "app/ZarnV2Encoder.h"
+#include "codec/FrameLayout.h"
 #include "codec/ZarnFile.h"
 #include "platform/File.h"
 #include "platform/FileStreams.h"
@@ -83,9 +84,8 @@ bool endsWith(const std::string& s, const std::string& end) {
 
 // Selects the entry whose number the whole line ends with; none: no change.
 void selectBitrate(ZarnV2Encoder* encoder, const std::string& line) {
-    static constexpr const char* numbers[9] = {"64", "96", "128", "160", "192", "256", "320", "384", "512"};
-    for (int i = 0; i < 9; ++i) {
-        if (endsWith(line, numbers[i])) encoder->cob->setCurrentIndex(i);
+    for (size_t i = 0; i < frame::kBitrates.size(); ++i) {
+        if (endsWith(line, std::to_string(frame::kBitrates[i].kbps))) encoder->cob->setCurrentIndex(static_cast<int>(i));
     }
 }
 

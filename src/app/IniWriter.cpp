@@ -41,11 +41,8 @@ void IniWriter::run() {
 
 namespace {
 
-// The selected entry's text up to its first "kbps".
-std::string bitrateOf(const ZarnV2Encoder* encoder) {
-    const std::string entry = encoder->getSelectedEntry();
-    return entry.substr(0, entry.find("kbps"));
-}
+// The selected entry's text up to its first "kbps": its bitrate.
+std::string bitrateOf(const ZarnV2Encoder* encoder) { return std::to_string(encoder->getSelectedBitrate().kbps); }
 
 }  // namespace
 

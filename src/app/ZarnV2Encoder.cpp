@@ -51,7 +51,7 @@ ZarnV2Encoder::ZarnV2Encoder(ZarnV2* parent) : parent(parent) {
     save = tabButton("Save...", false);
     encode = tabButton("Encode", false);
     cob = new QComboBox();
-    for (const char* entry : BITRATES) cob->addItem(entry);
+    for (const frame::Bitrate& b : frame::kBitrates) cob->addItem(b.entry);
     cob->setCurrentIndex(DEFAULT_BITRATE_INDEX);
     cob->setFixedSize(200, 50);
     cob->setEnabled(false);
@@ -123,16 +123,16 @@ std::optional<std::string> ZarnV2Encoder::proposeOutput(const std::string& input
     return inputPath.substr(0, cut) + ".zarnv2";
 }
 
-int ZarnV2Encoder::bitrateOf(const std::string& entry) { return parseInt(entry.substr(0, entry.rfind("kbps"))); }
-
-std::string ZarnV2Encoder::getSelectedEntry() const { return BITRATES.at(static_cast<size_t>(selected_.load())); }
+const frame::Bitrate& ZarnV2Encoder::getSelectedBitrate() const {
+    return frame::kBitrates.at(static_cast<size_t>(selected_.load()));
+}
 
 void ZarnV2Encoder::startEncoding() {
     open->setEnabled(false);
     save->setEnabled(false);
     cob->setEnabled(false);
     encode->setText("Cancel");
-    const int bitrate = bitrateOf(cob->currentText().toStdString());
+    const int bitrate = frame::kBitrates.at(static_cast<size_t>(cob->currentIndex())).kbps;
     et = EncodeThread::launch(report_, *f1, *f2, bitrate);
 }
 

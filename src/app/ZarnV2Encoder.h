@@ -5,11 +5,11 @@
 
 #include "app/FileChooser.h"
 #include "app/JZarnProgressBar.h"
+#include "codec/FrameLayout.h"
 #include "platform/File.h"
 
 #include <QWidget>
 
-#include <array>
 #include <atomic>
 #include <memory>
 #include <optional>
@@ -40,10 +40,7 @@ public:
         AudioFileFilter() : FileFilter("Audio Files", {"wav", "mp3"}) {}
     };
 
-    // The entries of the bitrate list; the bitrate is the number before "kbps".
-    static constexpr std::array<const char*, 9> BITRATES = {
-        "64kbps (1/22)",   "96kbps (1/14.7)", "128kbps (1/11)", "160kbps (1/8.8)", "192kbps (1/7.3)",
-        "256kbps (1/5.5)", "320kbps (1/4.4)", "384kbps (1/3.7)", "512kbps (1/2.8)"};
+    // The bitrate list holds the entries of the bitrate table in its order.
     static constexpr int DEFAULT_BITRATE_INDEX = 2;  // "128kbps (1/11)"
 
     explicit ZarnV2Encoder(ZarnV2* parent);
@@ -52,16 +49,14 @@ public:
     // The handler of the three buttons.
     void actionPerformed(QObject* source);
 
-    // The bitrate of an entry: the decimal number before its last "kbps".
-    static int bitrateOf(const std::string& entry);
     // The output proposed for an input path: cut before the last ".wav" (for
     // a "wav" extension) or ".mp3" (otherwise) in any letter case, then
     // ".zarnv2"; none when the path holds no such cut point.
     static std::optional<std::string> proposeOutput(const std::string& inputPath);
 
-    // The text of the selected bitrate entry; readable from any thread (the
+    // The selected bitrate's row of the table; readable from any thread (the
     // autosave writes it).
-    std::string getSelectedEntry() const;
+    const frame::Bitrate& getSelectedBitrate() const;
 
     std::optional<File> f1;  // the chosen input
     std::optional<File> f2;  // the proposed output

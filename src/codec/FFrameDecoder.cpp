@@ -81,15 +81,6 @@ FFrameDecoder::FFrameDecoder(int id, Tails& trans, int bitrate, InputStream& in,
     decode();
 }
 
-int FFrameDecoder::bandFiveBits(int bitrate) {
-    if (bitrate == 64) return 3;
-    if (bitrate == 96) return 6;
-    if (bitrate == 128 || bitrate == 160) return 7;
-    if (bitrate == 192 || bitrate == 256) return 8;
-    if (bitrate >= 320) return 9;
-    return 0;
-}
-
 float FFrameDecoder::digitalToReal(int q, int bits) {
     if (bits < 1 || bits > 31) throw IllegalArgumentException("Code width " + std::to_string(bits) + " out of range");
     const int h = 1 << (bits - 1);
@@ -225,7 +216,7 @@ void FFrameDecoder::decodeBlock(BitReader& br, int bitrate, Block& s) {
 
 template <typename Read>
 void FFrameDecoder::readRecords(BitReader&, int bitrate, Read read) {
-    const int fifth = bandFiveBits(bitrate);
+    const int fifth = frame::layoutOf(bitrate).bandFiveBits;
     for (int r = 0; r < 2; ++r) {
         for (int band = 0; band < frame::kBands; ++band) {
             const frame::Band& layout = frame::kBand[band];

@@ -80,7 +80,6 @@ public:
     static float abs(float x) { return x > 0 ? x : -x; }
 
 private:
-    static int bandFiveBits(int bitrate);
     // The band reader into row[0 .. size), the conjugates of the entries
     // when kConjugate; returns the record's count.
     template <bool kConjugate>
