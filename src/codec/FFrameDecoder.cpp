@@ -2,7 +2,6 @@
 
 #include "codec/FrameLayout.h"
 #include "codec/Pelmar.h"
-#include "platform/AudioOutputLine.h"
 #include "platform/NumberText.h"
 #include "platform/Numbers.h"
 #include "platform/Streams.h"
@@ -67,17 +66,9 @@ const std::array<double, kOverlap + 1>& fadeWeights() {
 FFrameDecoder::FFrameDecoder(int id, Tails& trans, int bitrate, InputStream& in)
     : br(in, ZarnV2Format::nbOctets(bitrate)), b(bitrate), trans(trans), id(id) {}
 
-FFrameDecoder::FFrameDecoder(int id, Tails& trans, int bitrate, InputStream& in, OutputStream& waos)
+FFrameDecoder::FFrameDecoder(int id, Tails& trans, int bitrate, InputStream& in, OutputStream& out)
     : FFrameDecoder(id, trans, bitrate, in) {
-    this->waos = &waos;
-    isSDL = false;
-    decode();
-}
-
-FFrameDecoder::FFrameDecoder(int id, Tails& trans, int bitrate, InputStream& in, AudioOutputLine* sdl)
-    : FFrameDecoder(id, trans, bitrate, in) {
-    this->sdl = sdl;
-    isSDL = true;
+    this->out = &out;
     decode();
 }
 
@@ -172,12 +163,8 @@ void FFrameDecoder::decode() {
     uint8_t bytes[4 * kBlock];
     fade(samples, trans);
     Pelmar::intToByte(samples[0].data(), samples[1].data(), kBlock, bytes);
-    if (isSDL) {
-        if (sdl != nullptr) sdl->write(bytes, 0, kFrameBytes);
-    } else {
-        if (waos == nullptr) throw NullPointerException("No output for the decoded samples");
-        waos->write(bytes, kFrameBytes);
-    }
+    if (out == nullptr) throw NullPointerException("No output for the decoded samples");
+    out->write(bytes, kFrameBytes);
     br.close();
 }
 

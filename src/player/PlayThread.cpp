@@ -6,6 +6,7 @@
 #include "codec/ZarnFile.h"
 #include "codec/ZarnHeader.h"
 #include "platform/FileStreams.h"
+#include "platform/LineOutputStream.h"
 #include "platform/Numbers.h"
 #include "platform/PortAudioOutputLine.h"
 #include "player/GuiThread.h"
@@ -179,6 +180,7 @@ PlayThread::EntryEnd PlayThread::playEntry() {
     sdl = std::make_unique<PortAudioOutputLine>();
     sdl->open();
     sdl->start();
+    LineOutputStream line(*sdl);
     Tails tails{};
     const int frameLength = ZarnV2Format::nbOctets(b);
     takeSeek();  // a request for the entry before starts this one at 0 all the same
@@ -204,7 +206,7 @@ PlayThread::EntryEnd PlayThread::playEntry() {
                 rePos = false;
                 reposition(entry, n, frameLength);
             }
-            FFrameDecoder(n, tails, b, *fis, sdl.get());
+            FFrameDecoder(n, tails, b, *fis, line);
             end.decoded += 1;
             Thread::sleep(5);
             if (!player->sb->mousePressed) show([player, n] { player->sb->setValue(n); });
