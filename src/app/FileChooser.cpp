@@ -1,8 +1,8 @@
 #include "app/FileChooser.h"
 
-#include "app/IniReader.h"
 #include "app/ZarnV2.h"
 #include "codec/ZarnFile.h"
+#include "jobs/Settings.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -29,8 +29,6 @@ FileChooser& FileChooser::current() { return *installed(); }
 
 namespace {
 
-bool holdsLineBreak(const std::string& text) { return text.find_first_of("\n\r") != std::string::npos; }
-
 // The path on one line of the message, its line breaks shown as signs.
 QString shown(const std::string& path) {
     QString text = QString::fromStdString(path);
@@ -44,7 +42,7 @@ std::vector<File> FileChooser::open(const Request& request, Kept kept) {
     std::vector<File> chosen = current().showOpenDialog(request);
     QStringList refused;
     std::erase_if(chosen, [&](const File& f) {
-        const bool refuse = holdsLineBreak(kept == Kept::Path ? f.getPath() : ZarnFile(f).getDirectory());
+        const bool refuse = !Settings::fitsOnALine(kept == Kept::Path ? f.getPath() : ZarnFile(f).getDirectory());
         if (refuse) refused << shown(f.getPath());
         return refuse;
     });
@@ -52,7 +50,7 @@ std::vector<File> FileChooser::open(const Request& request, Kept kept) {
         const QString what = kept == Kept::Path ? "Not added, as the settings file \"%1\" cannot keep a path that holds a line break:"
                                                 : "Not opened, as the settings file \"%1\" cannot keep a folder whose path holds a line break:";
         QMessageBox::warning(request.parent, QString::fromStdString(request.title),
-                             what.arg(IniReader::FILE_NAME) + "\n\n" + refused.join('\n'));
+                             what.arg(Settings::FILE_NAME) + "\n\n" + refused.join('\n'));
     }
     return chosen;
 }

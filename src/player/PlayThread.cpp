@@ -120,13 +120,13 @@ PlayThread::Pass PlayThread::playPass(int& silent) {
         }
         if (end.cut == Cut::Stop) return pass;
         silent = end.decoded > 0 ? 0 : silent + 1;
-        if (silent > 0 && (pl->repeat->getState() == 2 || silent >= pl->v.size())) {
+        if (silent > 0 && (pl->repeat->getState() == RepeatMode::Entry || silent >= pl->v.size())) {
             pass.dry = true;  // the index stays on the entry played last
             return pass;
         }
         std::lock_guard<std::mutex> lock(player->playbackLock);
         if (!stopped && isCurrent()) {
-            pass.lastStep = pl->repeat->getState() == 2 ? 0 : 1;  // repeat 2 plays the entry again
+            pass.lastStep = pl->repeat->getState() == RepeatMode::Entry ? 0 : 1;  // the entry again
             pass.stepped = player->currentIndex += pass.lastStep;
         }
     }
@@ -152,14 +152,14 @@ bool PlayThread::goOn(const Pass& pass) {
         return false;
     }
     // Past the end of the list.
-    const int repeat = pl->repeat->getState();
-    if (player->currentIndex == pl->v.size() && repeat == 1) {
+    const RepeatMode repeat = pl->repeat->getState();
+    if (player->currentIndex == pl->v.size() && repeat == RepeatMode::List) {
         player->currentIndex = 0;
     } else {
         player->currentIndex -= 1;  // the last entry played
     }
     // An empty list would repeat at once for ever: nothing can play, so end.
-    if (repeat != 1 || pl->v.isEmpty()) {
+    if (repeat != RepeatMode::List || pl->v.isEmpty()) {
         finish();
         return false;
     }

@@ -107,7 +107,7 @@ void ZarnV2Player::switchEntry(int direction) {
         if (direction < 0 ? i <= 0 : i >= parent->pl->v.size() - 1) return;  // never wraps
         // While playing the thread's end-of-entry step (+1, or none when
         // repeating the entry) completes the move.
-        const bool repeatEntry = parent->pl->repeat->getState() >= 2;
+        const bool repeatEntry = parent->pl->repeat->getState() >= RepeatMode::Entry;
         const int step = direction < 0 ? (repeatEntry ? -1 : -2) : (repeatEntry ? 1 : 0);
         if (!t->requestSwitch(step, repeatEntry ? 0 : 1)) {
             currentIndex = i + direction;
