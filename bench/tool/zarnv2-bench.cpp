@@ -13,12 +13,12 @@
 
 #include "MusicSignal.h"
 
-#include "app/ConsoleJobReport.h"
-#include "app/DecodeThread.h"
-#include "app/EncodeThread.h"
 #include "codec/FrameEncoder.h"
 #include "codec/ZarnHeader.h"
 #include "codec/ZarnV2Format.h"
+#include "jobs/ConsoleJobReport.h"
+#include "jobs/DecodeThread.h"
+#include "jobs/EncodeThread.h"
 #include "platform/FileStreams.h"
 #include "platform/Numbers.h"
 

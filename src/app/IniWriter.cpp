@@ -1,6 +1,5 @@
 #include "app/IniWriter.h"
 
-#include "app/ThrowableViewer.h"
 #include "app/ZarnV2.h"
 #include "app/ZarnV2Encoder.h"
 #include "codec/ZarnFile.h"
@@ -8,6 +7,7 @@
 #include "player/Playlist.h"
 #include "player/TransportButtons.h"
 #include "player/ZarnV2Player.h"
+#include "ui/ThrowableViewer.h"
 
 #include <mutex>
 #include <utility>

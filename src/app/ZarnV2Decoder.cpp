@@ -1,11 +1,11 @@
 #include "app/ZarnV2Decoder.h"
 
-#include "app/BarJobReport.h"
-#include "app/BorderPanel.h"
-#include "app/DecodeThread.h"
 #include "app/ZarnV2.h"
 #include "codec/ZarnFile.h"
+#include "jobs/DecodeThread.h"
 #include "platform/NumberText.h"
+#include "ui/BarJobReport.h"
+#include "ui/BorderPanel.h"
 
 #include <QLabel>
 #include <QPushButton>

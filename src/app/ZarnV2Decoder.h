@@ -2,9 +2,9 @@
 // The "Decoder" tab: one .zarnv2 file chosen, its path with duration and
 // bitrate, the proposed WAV output, and the decode job with its progress bar.
 
-#include "app/FileChooser.h"
-#include "app/JZarnProgressBar.h"
 #include "platform/File.h"
+#include "ui/FileChooser.h"
+#include "ui/JZarnProgressBar.h"
 
 #include <QWidget>
 

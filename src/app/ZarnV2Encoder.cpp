@@ -1,14 +1,15 @@
 #include "app/ZarnV2Encoder.h"
 
-#include "app/BarJobReport.h"
-#include "app/BorderPanel.h"
-#include "app/EncodeThread.h"
-#include "app/InputCheck.h"
 #include "app/ZarnV2.h"
 #include "codec/Pelmar.h"
 #include "codec/ZarnFile.h"
+#include "jobs/EncodeThread.h"
+#include "jobs/InputCheck.h"
+#include "jobs/PelmarSampleCounts.h"
 #include "platform/NumberText.h"
 #include "platform/Numbers.h"
+#include "ui/BarJobReport.h"
+#include "ui/BorderPanel.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -36,7 +37,7 @@ QPushButton* tabButton(const char* text, bool enabled) {
 
 // minutes'ss of an input's sample count: the time text cut before its last '"'.
 std::string duration(const File& f) {
-    const std::string time = Pelmar::getStringTime(ZarnV2::getInputSampleNumber(f));
+    const std::string time = Pelmar::getStringTime(PelmarSampleCounts::getInputSampleNumber(f));
     return time.substr(0, time.rfind('"'));
 }
 

@@ -3,10 +3,10 @@
 // proposed .zarnv2 output, the bitrate list, and the encode job with its
 // progress bar.
 
-#include "app/FileChooser.h"
-#include "app/JZarnProgressBar.h"
 #include "codec/FrameLayout.h"
 #include "platform/File.h"
+#include "ui/FileChooser.h"
+#include "ui/JZarnProgressBar.h"
 
 #include <QWidget>
 

@@ -1,7 +1,5 @@
 #include "player/PlayThread.h"
 
-#include "app/ThrowableViewer.h"
-#include "app/ZarnV2.h"
 #include "codec/FFrameDecoder.h"
 #include "codec/ZarnFile.h"
 #include "codec/ZarnHeader.h"
@@ -9,23 +7,25 @@
 #include "platform/LineOutputStream.h"
 #include "platform/Numbers.h"
 #include "platform/PortAudioOutputLine.h"
-#include "player/GuiThread.h"
 #include "player/JZarnBar.h"
+#include "player/PlayerParent.h"
 #include "player/Playlist.h"
 #include "player/TransportButtons.h"
 #include "player/ZarnV2Player.h"
+#include "ui/GuiThread.h"
+#include "ui/ThrowableViewer.h"
 
 #include <QLabel>
 
 namespace zarnv2 {
 
-std::shared_ptr<PlayThread> PlayThread::create(ZarnV2* parent, bool stopped) {
+std::shared_ptr<PlayThread> PlayThread::create(PlayerParent* parent, bool stopped) {
     auto t = std::make_shared<PlayThread>(parent, stopped);
     if (!stopped) t->start();
     return t;
 }
 
-PlayThread::PlayThread(ZarnV2* parent, bool stopped) : parent(parent), stopped(stopped) {}
+PlayThread::PlayThread(PlayerParent* parent, bool stopped) : parent(parent), stopped(stopped) {}
 
 PlayThread::~PlayThread() = default;
 

@@ -1,12 +1,12 @@
 #include "player/Playlist.h"
 
-#include "app/GridRowLayout.h"
-#include "app/OuterFrame.h"
-#include "app/ZarnV2.h"
 #include "platform/Thread.h"
 #include "player/PlayThread.h"
+#include "player/PlayerParent.h"
 #include "player/TransportButtons.h"
 #include "player/ZarnV2Player.h"
+#include "ui/GridRowLayout.h"
+#include "ui/OuterFrame.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -34,7 +34,7 @@ QPushButton* button(const char* text) { return new QPushButton(text); }
 
 }  // namespace
 
-Playlist::Playlist(ZarnV2* parent) : QDialog(nullptr), parent(parent) {
+Playlist::Playlist(PlayerParent* parent) : QDialog(nullptr), parent(parent) {
     setWindowTitle("Playlist");
     setModal(false);
     new OuterFrame(this, {WIDTH, HEIGHT});  // also makes it not resizable
@@ -98,7 +98,7 @@ Playlist::Playlist(ZarnV2* parent) : QDialog(nullptr), parent(parent) {
 }
 
 // A window's position is its frame's: both the main window's and the dialog's.
-void Playlist::dock() { move(parent->x(), parent->y() + DOCK_OFFSET); }
+void Playlist::dock() { move(parent->framePosition() + QPoint(0, DOCK_OFFSET)); }
 
 int Playlist::max(const std::vector<int>& a) { return a.empty() ? 1000000000 : *std::max_element(a.begin(), a.end()); }
 

@@ -1,7 +1,7 @@
 #include "player/TransportButtons.h"
 
 #include "platform/Numbers.h"
-#include "player/GuiThread.h"
+#include "ui/GuiThread.h"
 
 #include <QApplication>
 #include <QPainter>

@@ -1,12 +1,12 @@
 #include "player/ZarnV2Player.h"
 
-#include "app/BorderPanel.h"
-#include "app/ZarnV2.h"
 #include "player/JZarnBar.h"
 #include "player/PlayThread.h"
+#include "player/PlayerParent.h"
 #include "player/Playlist.h"
 #include "player/SpectrumAnalyser.h"
 #include "player/TransportButtons.h"
+#include "ui/BorderPanel.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -15,7 +15,7 @@
 
 namespace zarnv2 {
 
-ZarnV2Player::ZarnV2Player(ZarnV2* parent) : parent(parent) {
+ZarnV2Player::ZarnV2Player(PlayerParent* parent) : parent(parent) {
     resize(400, 200);
     sa = std::make_unique<SpectrumAnalyser>();
     l = new QLabel("No file loaded...");

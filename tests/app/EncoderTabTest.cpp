@@ -1,16 +1,16 @@
 #include "app/ZarnV2Encoder.h"
 
-#include "app/DecodeThread.h"
-#include "app/EncodeThread.h"
-#include "app/ThrowableViewer.h"
 #include "app/ZarnV2.h"
 #include "app/ZarnV2Decoder.h"
-#include "app/InputCheck.h"
 #include "input/Fixtures.h"
+#include "jobs/DecodeThread.h"
+#include "jobs/EncodeThread.h"
+#include "jobs/InputCheck.h"
 #include "support/AnsweringFileChooser.h"
 #include "support/RecordingJobReport.h"
 #include "support/TempDir.h"
 #include "support/WavFixture.h"
+#include "ui/ThrowableViewer.h"
 
 #include <QApplication>
 #include <QComboBox>

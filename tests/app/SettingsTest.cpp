@@ -1,6 +1,5 @@
 #include "app/IniReader.h"
 #include "app/IniWriter.h"
-#include "app/ThrowableViewer.h"
 #include "app/ZarnV2.h"
 #include "app/ZarnV2Decoder.h"
 #include "app/ZarnV2Encoder.h"
@@ -13,6 +12,7 @@
 #include "support/ChildProcess.h"
 #include "support/OpenViewers.h"
 #include "support/TempDir.h"
+#include "ui/ThrowableViewer.h"
 
 #include <QApplication>
 #include <QComboBox>

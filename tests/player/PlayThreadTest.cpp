@@ -1,9 +1,9 @@
 #include "player/PlayerFixture.h"
 
-#include "app/ThrowableViewer.h"
 #include "player/JZarnBar.h"
 #include "player/TransportButtons.h"
 #include "support/OpenViewers.h"
+#include "ui/ThrowableViewer.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,10 +1,10 @@
 // The windows as a user sees them under a reparenting window manager: frames
 // with title bars and borders, a real X server, real painting on the screen.
-#include "app/OuterFrame.h"
 #include "player/JZarnBar.h"
 #include "player/PlayerFixture.h"
 #include "support/OpenViewers.h"
 #include "support/XSession.h"
+#include "ui/OuterFrame.h"
 
 #include <QListView>
 #include <QPushButton>

@@ -1,0 +1,36 @@
+#include "ui/JZarnProgressBar.h"
+
+#include <QApplication>
+#include <QPainter>
+
+namespace zarnv2 {
+
+JZarnProgressBar::JZarnProgressBar() {
+    setOrientation(Qt::Horizontal);
+    setRange(0, 100);
+    setValue(0);
+    setTextVisible(false);
+}
+
+void JZarnProgressBar::setVal(int v) {
+    val = v;
+    setValue(v);
+    update();
+}
+
+QFont JZarnProgressBar::textFont() {
+    QFont f = QApplication::font();  // the default family: no family name is given
+    f.setPixelSize(20);  // a 20-point font at the 72 dpi of the original painting: 20 pixels
+    f.setBold(true);
+    return f;
+}
+
+void JZarnProgressBar::paintEvent(QPaintEvent* event) {
+    QProgressBar::paintEvent(event);
+    QPainter g(this);
+    g.setFont(textFont());
+    g.setPen(QColor(0, 0, 0));
+    g.drawText(150, 30, QString::number(val) + "%");
+}
+
+}  // namespace zarnv2
