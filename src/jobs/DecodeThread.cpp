@@ -59,18 +59,6 @@ Frames::Prime tailsBefore(int bitrate) {
 
 }  // namespace
 
-// What a run opens, closed on every way out.
-struct DecodeThread::Streams {
-    std::unique_ptr<FileInputStream> file;
-    std::unique_ptr<BufferedInputStream> input;
-    std::unique_ptr<WavWriter> waos;
-
-    void close() {
-        if (input) input->close();  // closes the file too
-        if (waos) waos->close();
-    }
-};
-
 std::shared_ptr<DecodeThread> DecodeThread::launch(std::shared_ptr<JobReport> d, File in, File out) {
     auto job = std::make_shared<DecodeThread>(std::move(d), std::move(in), std::move(out));
     job->start();
@@ -78,42 +66,31 @@ std::shared_ptr<DecodeThread> DecodeThread::launch(std::shared_ptr<JobReport> d,
 }
 
 DecodeThread::DecodeThread(std::shared_ptr<JobReport> d, File in, File out)
-    : d(std::move(d)), in(std::move(in)), out(std::move(out)), files(JobFiles::claim(this->in, this->out)) {}
+    : Job(std::move(d), std::move(in), std::move(out)) {}
 
-void DecodeThread::stop(int) { stopped = true; }
+DecodeThread::~DecodeThread() = default;
 
-void DecodeThread::run() {
-    setPriority(MIN_PRIORITY);
-    Streams s;
-    try {
-        files.check();  // files another job has: refused before anything is touched
-        decodeFile(s);
-        s.close();
-    } catch (...) {
-        d->failed(std::current_exception());
-        try {
-            s.close();
-        } catch (...) {
-            // the failure that ended the run has been shown
-        }
-    }
-    files.release();
-    d->finished();
-    finished = true;
+// The input (its buffer closes the file), then the WAV writer.
+std::exception_ptr DecodeThread::closeStreams() {
+    const std::exception_ptr first = closeEach({[this] { if (input_) input_->close(); },
+                                                [this] { if (waos) waos->close(); }});
+    input_.reset();
+    file_.reset();
+    waos.reset();
+    return first;
 }
 
-void DecodeThread::decodeFile(Streams& s) {
-    s.file = std::make_unique<FileInputStream>(in);
-    s.input = std::make_unique<BufferedInputStream>(*s.file, INPUT_BUFFER);
-    const ZarnHeader header(*s.input);  // an invalid bitrate fails before the output is touched
+void DecodeThread::work() {
+    file_ = std::make_unique<FileInputStream>(in);
+    input_ = std::make_unique<BufferedInputStream>(*file_, INPUT_BUFFER);
+    const ZarnHeader header(*input_);  // an invalid bitrate fails before the output is touched
     const int n = header.getFrameNumber();
     const int bitrate = header.getBitrate();
 
     RandomAccessFile(out.getPath(), "rw").setLength(0);
-    s.waos = std::make_unique<WavWriter>(out, int64_t{FFrameDecoder::kFrameBytes} * n);
+    waos = std::make_unique<WavWriter>(out, int64_t{FFrameDecoder::kFrameBytes} * n);
 
-    const int64_t t0 = currentTimeMillis();
-    int64_t t = currentTimeMillis();
+    FrameProgress progress(*report, "decoding", n);
     int i = 0;
     if (n > 0) {
         // Frames are read here, decoded ahead on the workers and written here
@@ -121,20 +98,15 @@ void DecodeThread::decodeFile(Streams& s) {
         // left (zero before the first), so a batch of frames needs no frame
         // but the one before it.
         FrameWorkers workers;
-        Frames frames(workers, n, readFrame(*s.input, bitrate), decodeFrame(bitrate), BATCH, tailsBefore(bitrate));
+        Frames frames(workers, n, readFrame(*input_, bitrate), decodeFrame(bitrate), BATCH, tailsBefore(bitrate));
         while (i < n) {
-            if (i % 10 == 0) {
-                const int64_t e = currentTimeMillis() - t;
-                t = currentTimeMillis();
-                d->speed(speedText("Real-time decoding speed: ", jobSpeed(e, 10)));
-            }
-            d->progress(toInt(100.0 * i / n));
-            s.waos->write(frames.take(i).pcm.data(), FFrameDecoder::kFrameBytes);
-            framesDecoded = ++i;
+            progress.before(i);
+            waos->write(frames.take(i).pcm.data(), FFrameDecoder::kFrameBytes);
+            framesDone = ++i;
             if (stopped) break;
         }
     }
-    d->speed(speedText("Average decoding speed: ", jobSpeed(currentTimeMillis() - t0, i)));
+    progress.end(i);
 }
 
 }  // namespace zarnv2

@@ -1,47 +1,37 @@
 #pragma once
-// The decode job: one .zarnv2 file into one WAV file, on a thread of its own
-// at the lowest priority. It shows its progress, speed, failures and end
-// through a JobReport and knows no widget.
+// The decode job: one .zarnv2 file into one WAV file.
 
-#include "jobs/JobFiles.h"
-#include "jobs/JobReport.h"
-#include "platform/File.h"
-#include "platform/Thread.h"
+#include "jobs/Job.h"
 
-#include <atomic>
 #include <memory>
 
 namespace zarnv2 {
 
-class DecodeThread : public Thread {
+class BufferedInputStream;
+class FileInputStream;
+class WavWriter;
+
+class DecodeThread : public Job {
 public:
     // Makes the job and starts it at once.
     static std::shared_ptr<DecodeThread> launch(std::shared_ptr<JobReport> d, File in, File out);
 
     // Does not start the thread (launch does; or std::make_shared, then start).
-    // Claims the two files at once; a refusal is shown when the job runs.
     DecodeThread(std::shared_ptr<JobReport> d, File in, File out);
+    ~DecodeThread() override;
 
-    // Asks the job to end after the frame it is decoding; returns at once.
-    void stop(int);
-    bool isFinished() const { return finished; }
+    // stop(0) asks the job to end after the frame it is decoding.
     // Frames decoded so far.
-    int getFramesDecoded() const { return framesDecoded; }
+    int getFramesDecoded() const { return framesDone; }
 
 protected:
-    void run() override;
+    void work() override;
+    std::exception_ptr closeStreams() override;
 
 private:
-    struct Streams;
-    void decodeFile(Streams& s);
-
-    std::shared_ptr<JobReport> d;
-    File in;
-    File out;
-    JobFiles::Claim files;  // taken when the job is made, in the order the jobs are asked for
-    std::atomic<bool> finished{false};
-    std::atomic<bool> stopped{false};
-    std::atomic<int> framesDecoded{0};
+    std::unique_ptr<FileInputStream> file_;
+    std::unique_ptr<BufferedInputStream> input_;  // over file_
+    std::unique_ptr<WavWriter> waos;
 };
 
 }  // namespace zarnv2

@@ -88,30 +88,13 @@ public:
     }
 
     // Closes the input, then the output, and mends the frame count; the first
-    // failure among them is thrown once all have been tried.
-    void close() {
-        if (std::exception_ptr failure = closeAll()) std::rethrow_exception(failure);
-    }
-    // The same after a failure that has been shown already: further failures are dropped.
-    void closeAfterFailure() { closeAll(); }
-
-private:
-    template <typename F>
-    static void attempt(std::exception_ptr& first, F f) {
-        try {
-            f();
-        } catch (...) {
-            if (!first) first = std::current_exception();
-        }
-    }
-
-    std::exception_ptr closeAll() {
-        std::exception_ptr first;
-        if (mp3_) attempt(first, [this] { mp3_->close(); });
-        if (file_) attempt(first, [this] { file_->close(); });
-        if (wav_) attempt(first, [this] { wav_->close(); });
-        if (output_) attempt(first, [this] { output_->close(); });
-        if (declared_) attempt(first, [this] { mendFrameCount(); });
+    // failure among them.
+    std::exception_ptr close() {
+        const std::exception_ptr first = Job::closeEach({[this] { if (mp3_) mp3_->close(); },
+                                                         [this] { if (file_) file_->close(); },
+                                                         [this] { if (wav_) wav_->close(); },
+                                                         [this] { if (output_) output_->close(); },
+                                                         [this] { if (declared_) mendFrameCount(); }});
         mp3_.reset();
         file_.reset();
         wav_.reset();
@@ -120,6 +103,7 @@ private:
         return first;
     }
 
+private:
     // A file that ended early (stopped, or failed after its header) declares
     // only the complete frames it holds, so that players see its real length.
     // A complete file already does, and is left untouched.
@@ -152,30 +136,14 @@ std::shared_ptr<EncodeThread> EncodeThread::launch(std::shared_ptr<JobReport> e,
 }
 
 EncodeThread::EncodeThread(std::shared_ptr<JobReport> e, File in, File out, int bitrate)
-    : e(std::move(e)),
-      bitrate(bitrate),
-      in(std::move(in)),
-      out(std::move(out)),
-      files(JobFiles::claim(this->in, this->out)) {}
+    : Job(std::move(e), std::move(in), std::move(out)), bitrate(bitrate), streams_(std::make_unique<Streams>(this->out, bitrate)) {}
 
-void EncodeThread::stop(int) { stopped = true; }
+EncodeThread::~EncodeThread() = default;
 
-void EncodeThread::run() {
-    setPriority(MIN_PRIORITY);
-    Streams s(out, bitrate);
-    try {
-        files.check();  // files another job has: refused before anything is touched
-        encodeFile(s);
-    } catch (...) {
-        e->failed(std::current_exception());
-        s.closeAfterFailure();
-    }
-    files.release();
-    e->finished();
-    finished = true;
-}
+std::exception_ptr EncodeThread::closeStreams() { return streams_->close(); }
 
-void EncodeThread::encodeFile(Streams& s) {
+void EncodeThread::work() {
+    Streams& s = *streams_;
     s.openInput(in);
     InputCheck::require(in, s.format());  // before the output is touched
     const int channels = s.format().getChannels();
@@ -183,9 +151,8 @@ void EncodeThread::encodeFile(Streams& s) {
     OutputStream& output = s.createOutput(frames);
 
     FrameWorkers workers;  // started before the clock: frame 0's time is its reads only
-    const int64_t start = currentTimeMillis();
-    int64_t last = currentTimeMillis();
-    int64_t firstRead = last;  // when frame 0's input had been read
+    FrameProgress progress(*report, "encoding", frames);
+    int64_t firstRead = currentTimeMillis();  // when frame 0's input had been read
     const size_t tailBytes = 2 * static_cast<size_t>(channels) * ZarnV2Format::tailleTransition;
     const size_t mainBytes = 2 * static_cast<size_t>(channels) * ZarnV2Format::mainSamples;
     // The input is read here in frame order, its frames are coded ahead on
@@ -211,18 +178,12 @@ void EncodeThread::encodeFile(Streams& s) {
         }
         // A failure to read frame i's input shows here, before its progress.
         const EncodedFrame& f = pipeline.take(i);
-        if (i % 10 == 0) {
-            // Frame 0 is timed to the end of its own reads, not of the read-ahead.
-            const int64_t elapsed = (i == 0 ? firstRead : currentTimeMillis()) - last;
-            last = currentTimeMillis();
-            e->speed(speedText("Real-time encoding speed: ", jobSpeed(elapsed, 10)));
-        }
-        e->progress(toInt(100.0 * i / frames));
+        // Frame 0 is timed to the end of its own reads, not of the read-ahead.
+        progress.before(i, i == 0 ? std::optional<int64_t>(firstRead) : std::nullopt);
         output.write(f.frame.toByteArray());
-        framesEncoded = ++i;
+        framesDone = ++i;
     }
-    e->speed(speedText("Average encoding speed: ", jobSpeed(currentTimeMillis() - start, i)));
-    s.close();
+    progress.end(i);
 }
 
 }  // namespace zarnv2

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <optional>
 #include <string>
 
 namespace zarnv2 {
@@ -28,5 +29,28 @@ public:
 double jobSpeed(int64_t elapsedMillis, double frames);
 // label + the figure cut two digits behind the point + "x".
 std::string speedText(const std::string& label, double speed);
+
+// The figures a job shows as it goes through its frames: before each frame
+// the percentage of the frames done, and with it every 10 frames the
+// real-time speed of the 10 before ("Real-time encoding speed: 21.40x"); at
+// the end the average over the frames done ("Average encoding speed: ...").
+class FrameProgress {
+public:
+    // The clock starts now. `what`: "encoding" or "decoding".
+    FrameProgress(JobReport& report, const std::string& what, int frames);
+
+    // Before frame i. A speed figure times the frames since the last one up
+    // to `until`, by default the time of the call.
+    void before(int i, std::optional<int64_t> until = std::nullopt);
+    // The average once `done` frames are done.
+    void end(int done);
+
+private:
+    JobReport& report_;
+    std::string realTime_, average_;
+    int frames_;
+    int64_t start_;
+    int64_t last_;  // the time of the last speed figure
+};
 
 }  // namespace zarnv2

@@ -76,8 +76,8 @@ TEST(ManyFailures, HundredFailingJobsKeepTheMemoryBounded) {
     EXPECT_EQ(decodeText.rfind("FileNotFoundException " + absentZarn.getPath() + " (No such file or directory)\n", 0),
               0u)
         << decodeText;
-    EXPECT_NE(decodeText.find("    at DecodeThread.decodeFile(DecodeThread.cpp:"), std::string::npos) << decodeText;
-    EXPECT_NE(encodes->texts.front().find("    at EncodeThread.encodeFile(EncodeThread.cpp:"), std::string::npos)
+    EXPECT_NE(decodeText.find("    at DecodeThread.work(DecodeThread.cpp:"), std::string::npos) << decodeText;
+    EXPECT_NE(encodes->texts.front().find("    at EncodeThread.work(EncodeThread.cpp:"), std::string::npos)
         << encodes->texts.front();
     for (const auto* texts : {&decodes->texts, &encodes->texts}) {
         for (const std::string& t : *texts) EXPECT_EQ(t, texts->front());
