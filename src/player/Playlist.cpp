@@ -78,9 +78,9 @@ Playlist::Playlist(PlayerParent* parent) : QDialog(nullptr), parent(parent) {
     doubleClick->setParent(l);
     l->viewport()->installEventFilter(doubleClick);
     sp = l;
-    // 317 high is what a 400-high frame left on the platform this was drawn
-    // for; under any other frame the list takes all the client area below the
-    // buttons, so no empty band opens between them.
+    // The list takes all of the client area below the buttons, however much
+    // of the dialog's 400 pixels the window manager's frame leaves, so that no
+    // empty band opens between them.
     sp->setMinimumSize(0, 0);
     sp->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
 
@@ -277,7 +277,9 @@ void DoubleClickListener::mouseClicked(QListView* list, QPoint at, int clickCoun
     if (clickCount != 2) return;
     const int rows = list->model()->rowCount();
     if (rows == 0) return;
-    // Like the original list, a point below the last row names the last row.
+    // A point below the last row names the last row: the list's row at a
+    // point is the nearest one, so a double click under the entries plays the
+    // last of them.
     const QModelIndex hit = list->indexAt(at);
     const int row = hit.isValid() ? hit.row() : rows - 1;
     ZarnV2Player* player = parent->player;
