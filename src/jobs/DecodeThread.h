@@ -1,5 +1,6 @@
 #pragma once
-// The decode job: one .zarnv2 file into one WAV file.
+// The decode job: one .zarnv2 file into one WAV file. stop(0) asks it to end
+// after the frame it is decoding.
 
 #include "jobs/Job.h"
 
@@ -20,7 +21,6 @@ public:
     DecodeThread(std::shared_ptr<JobReport> d, File in, File out);
     ~DecodeThread() override;
 
-    // stop(0) asks the job to end after the frame it is decoding.
     // Frames decoded so far.
     int getFramesDecoded() const { return framesDone; }
 

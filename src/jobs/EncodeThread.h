@@ -1,5 +1,7 @@
 #pragma once
-// The encode job: one WAV or MP3 input into one .zarnv2 file.
+// The encode job: one WAV or MP3 input into one .zarnv2 file. stop(0) asks it
+// to stop before its next frame; the request is dropped while the job has
+// done UNSTOPPABLE_FRAMES frames or fewer.
 
 #include "jobs/Job.h"
 
@@ -19,8 +21,6 @@ public:
     EncodeThread(std::shared_ptr<JobReport> e, File in, File out, int bitrate);
     ~EncodeThread() override;
 
-    // stop(0) asks the job to stop before its next frame; dropped while the
-    // job has done 20 frames or fewer.
     // Frames written so far.
     int getFramesEncoded() const { return framesDone; }
 
