@@ -1,6 +1,7 @@
 #include "app/EncodeThread.h"
 
 #include "app/FramePipeline.h"
+#include "app/InputCheck.h"
 #include "app/ZarnV2.h"
 #include "codec/FrameEncoder.h"
 #include "codec/Pelmar.h"
@@ -52,6 +53,8 @@ public:
     void openInput(const File& in) {
         if (ZarnV2::getExtension(&in) == "wav") {
             wav_ = AudioSystem::getAudioInputStream(in);
+            // 22050 Hz is doubled as MP3 input is, by the same reader.
+            if (InputCheck::doubled(wav_->getFormat())) mp3_ = std::make_unique<MP3AudioInputStream>(wav_);
             return;
         }
         file_ = std::make_shared<FileInputStream>(in);
@@ -62,9 +65,10 @@ public:
 
     const AudioFormat& format() const { return mp3_ ? mp3_->getFormat() : wav_->getFormat(); }
 
-    // Fills b with the next bytes of the input. The MP3 reader always fills
-    // the whole request; the WAV stream is read until the request is filled
-    // or the input ends, and what it does not give stays zero (silence).
+    // Fills b with the next bytes of the input. The rate-doubling reader (all
+    // MP3 input, 22050 Hz WAV input) always fills the whole request; the WAV
+    // stream is read until the request is filled or the input ends, and what
+    // it does not give stays zero (silence).
     void read(std::vector<uint8_t>& b) {
         if (mp3_) {
             mp3_->read(b, 0, static_cast<int>(b.size()));
@@ -134,7 +138,7 @@ private:
     File out_;
     int bitrate_;
     std::shared_ptr<FileInputStream> file_;
-    std::unique_ptr<MP3AudioInputStream> mp3_;
+    std::unique_ptr<MP3AudioInputStream> mp3_;  // over the MP3 chain, or over wav_ at 22050 Hz
     std::shared_ptr<AudioInputStream> wav_;
     std::unique_ptr<FileOutputStream> output_;
     std::optional<int> declared_;
@@ -166,12 +170,8 @@ void EncodeThread::run() {
 
 void EncodeThread::encodeFile(Streams& s) {
     s.openInput(in);
+    InputCheck::require(in, s.format());  // before the output is touched
     const int channels = s.format().getChannels();
-    if (channels < 1 || channels > 2) {
-        // The frame encoder codes one or two channels; the output is not touched.
-        throw UnsupportedAudioFileException("Only mono and stereo input can be encoded; " + in.getPath() + " has " +
-                                            std::to_string(channels) + " channels");
-    }
     const bool stereo = channels == 2;
     const int frames = ZarnV2::getFrameNumber(in);
     OutputStream& output = s.createOutput(frames);

@@ -1,9 +1,12 @@
 #include "app/FileChooser.h"
 
+#include "app/IniReader.h"
 #include "app/ZarnV2.h"
+#include "codec/ZarnFile.h"
 
 #include <QDir>
 #include <QFileDialog>
+#include <QMessageBox>
 
 #include <algorithm>
 
@@ -23,6 +26,36 @@ std::shared_ptr<FileChooser>& installed() {
 }  // namespace
 
 FileChooser& FileChooser::current() { return *installed(); }
+
+namespace {
+
+bool holdsLineBreak(const std::string& text) { return text.find_first_of("\n\r") != std::string::npos; }
+
+// The path on one line of the message, its line breaks shown as signs.
+QString shown(const std::string& path) {
+    QString text = QString::fromStdString(path);
+    text.replace("\r\n", "\u21b5").replace('\n', QChar(0x21b5)).replace('\r', QChar(0x21b5));
+    return text;
+}
+
+}  // namespace
+
+std::vector<File> FileChooser::open(const Request& request, Kept kept) {
+    std::vector<File> chosen = current().showOpenDialog(request);
+    QStringList refused;
+    std::erase_if(chosen, [&](const File& f) {
+        const bool refuse = holdsLineBreak(kept == Kept::Path ? f.getPath() : ZarnFile(f).getDirectory());
+        if (refuse) refused << shown(f.getPath());
+        return refuse;
+    });
+    if (!refused.isEmpty()) {
+        const QString what = kept == Kept::Path ? "Not added, as the settings file \"%1\" cannot keep a path that holds a line break:"
+                                                : "Not opened, as the settings file \"%1\" cannot keep a folder whose path holds a line break:";
+        QMessageBox::warning(request.parent, QString::fromStdString(request.title),
+                             what.arg(IniReader::FILE_NAME) + "\n\n" + refused.join('\n'));
+    }
+    return chosen;
+}
 
 std::shared_ptr<FileChooser> FileChooser::install(std::shared_ptr<FileChooser> chooser) {
     std::shared_ptr<FileChooser> previous = installed();

@@ -44,6 +44,14 @@ public:
     // user cancels or closes the dialog.
     virtual std::vector<File> showOpenDialog(const Request& request) = 0;
 
+    // What the settings file keeps of a chosen file: the playlist its whole
+    // path, the tabs its folder (the default directory).
+    enum class Kept { Path, Folder };
+    // The current chooser's approved files less those whose kept part holds a
+    // line break (the settings file could not read it back as one line); those
+    // are named in a message over the request's parent. GUI thread.
+    static std::vector<File> open(const Request& request, Kept kept);
+
     // The chooser in use: a QtFileChooser unless another one was installed.
     static FileChooser& current();
     // Puts `chooser` in use (nullptr brings the default back); returns the one

@@ -14,38 +14,62 @@
 
 #include <QComboBox>
 
-#include <vector>
-
 namespace zarnv2 {
 
 namespace {
 
-// The text lines of the file: a line ends at LF, CR or CR LF.
-std::vector<std::string> readLines(const std::string& name) {
-    FileInputStream in(name);
-    std::string text;
-    uint8_t buf[8192];
-    for (int n; (n = in.read(buf, sizeof buf)) > 0;) text.append(reinterpret_cast<const char*>(buf), static_cast<size_t>(n));
-    in.close();
-    std::vector<std::string> lines;
-    size_t start = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\n' || text[i] == '\r') {
-            lines.push_back(text.substr(start, i - start));
-            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-            start = i + 1;
+// The file's lines one at a time, read only as far as they are asked for: a
+// line ends at LF, CR or CR LF.
+class LineReader {
+public:
+    explicit LineReader(const std::string& name) : in_(name) {}
+
+    // Line `number` (1-based, asked for in order); IOException when the file ends before it.
+    std::string next(int number) {
+        std::string line;
+        for (;;) {
+            if (pos_ == count_ && !fill()) {
+                if (line.empty()) {
+                    throw IOException(std::string(IniReader::FILE_NAME) + " ends before line " + std::to_string(number));
+                }
+                return line;  // the last line, without a line end
+            }
+            if (skipLF_) {
+                skipLF_ = false;
+                if (buf_[pos_] == '\n') {
+                    ++pos_;
+                    continue;
+                }
+            }
+            const uint8_t* start = buf_ + pos_;
+            const uint8_t* end = buf_ + count_;
+            const uint8_t* stop = start;
+            while (stop != end && *stop != '\n' && *stop != '\r') ++stop;
+            line.append(reinterpret_cast<const char*>(start), static_cast<size_t>(stop - start));
+            pos_ += static_cast<int>(stop - start);
+            if (stop != end) {
+                skipLF_ = *stop == '\r';
+                ++pos_;
+                return line;
+            }
         }
     }
-    if (start < text.size()) lines.push_back(text.substr(start));
-    return lines;
-}
 
-const std::string& line(const std::vector<std::string>& lines, size_t number) {
-    if (lines.size() < number) {
-        throw IOException(std::string(IniReader::FILE_NAME) + " ends before line " + std::to_string(number));
+    void close() { in_.close(); }
+
+private:
+    bool fill() {
+        const int n = in_.read(buf_, sizeof buf_);
+        pos_ = 0;
+        count_ = n > 0 ? n : 0;
+        return n > 0;
     }
-    return lines[number - 1];
-}
+
+    FileInputStream in_;
+    uint8_t buf_[65536];
+    int pos_ = 0, count_ = 0;
+    bool skipLF_ = false;  // the last line ended at CR: a LF right after it belongs to it
+};
 
 // The text after the first "=", or the whole line without one.
 std::string valueOf(const std::string& line) {
@@ -65,30 +89,42 @@ void selectBitrate(ZarnV2Encoder* encoder, const std::string& line) {
     }
 }
 
+// The playlist line's value split at each ";" in one pass; a final rest of
+// one character is dropped.
+void readPlaylist(Playlist* pl, const std::string& line) {
+    static constexpr size_t SHOWN_REST = 100;  // of a rest without ";" in the failure's message
+    size_t at = line.find('=');
+    at = at == std::string::npos ? 0 : at + 1;
+    while (hasMoreCodePoints(line, at, 1)) {
+        const size_t semicolon = line.find(';', at);
+        if (semicolon == std::string::npos) {
+            const std::string rest = line.substr(at);
+            const bool cut = hasMoreCodePoints(rest, 0, SHOWN_REST);
+            throw IndexOutOfBoundsException("No \";\" after the playlist entry \"" + firstCodePoints(rest, SHOWN_REST) +
+                                            (cut ? "...\"" : "\""));
+        }
+        pl->v.add(ZarnFile(File(line.substr(at, semicolon - at))));
+        at = semicolon + 1;
+    }
+}
+
 }  // namespace
 
 IniReader::IniReader(ZarnV2* parent) {
     if (!File(FILE_NAME).exists()) return;
-    const std::vector<std::string> lines = readLines(FILE_NAME);
+    LineReader lines(FILE_NAME);
 
-    const std::string root = valueOf(line(lines, 1));
+    const std::string root = valueOf(lines.next(1));
     parent->setRoot(root == "null" ? std::nullopt : std::optional<std::string>(root));
-    selectBitrate(parent->encoder1, line(lines, 2));
-    selectBitrate(parent->encoder2, line(lines, 3));
-    parent->pl->repeat->setState(parseInt(valueOf(line(lines, 4))));
-    parent->player->currentIndex = parseInt(valueOf(line(lines, 5)));
+    selectBitrate(parent->encoder1, lines.next(2));
+    selectBitrate(parent->encoder2, lines.next(3));
+    parent->pl->repeat->setState(parseInt(valueOf(lines.next(4))));
+    parent->player->currentIndex = parseInt(valueOf(lines.next(5)));
 
-    const std::string& playlist = line(lines, 6);
-    if (codePointCount(playlist) > 9) {
-        std::string rest = valueOf(playlist);
-        while (codePointCount(rest) > 1) {
-            const size_t semicolon = rest.find(';');
-            if (semicolon == std::string::npos) {
-                throw IndexOutOfBoundsException("No \";\" after the playlist entry \"" + rest + "\"");
-            }
-            parent->pl->v.add(ZarnFile(File(rest.substr(0, semicolon))));
-            rest = rest.substr(semicolon + 1);
-        }
+    const std::string playlist = lines.next(6);
+    lines.close();  // nothing after the sixth line is read
+    if (hasMoreCodePoints(playlist, 0, 9)) {
+        readPlaylist(parent->pl, playlist);
         parent->player->initLabel();
         parent->player->play->setEnabled(true);
         parent->player->last->setEnabled(true);

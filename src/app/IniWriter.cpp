@@ -5,15 +5,11 @@
 #include "app/ZarnV2.h"
 #include "app/ZarnV2Encoder.h"
 #include "codec/ZarnFile.h"
-#include "platform/FileStreams.h"
-#include "platform/Throwable.h"
+#include "platform/SaveFile.h"
 #include "player/Playlist.h"
 #include "player/TransportButtons.h"
 #include "player/ZarnV2Player.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <mutex>
 
 namespace zarnv2 {
@@ -45,8 +41,8 @@ std::mutex& saveLock() {
 
 }  // namespace
 
-// The six lines go to a new file that then replaces the old one, so a failed
-// or cut-short save leaves the previous settings whole.
+// The six lines replace the file whole where its folder allows (see saveFile),
+// so a failed or cut-short save leaves the previous settings as they were.
 void IniWriter::save() {
     std::string text;
     const std::optional<std::string> root = parent->getRoot();
@@ -59,19 +55,8 @@ void IniWriter::save() {
     for (const ZarnFile& entry : parent->pl->v.toVector()) text += entry.getPath() + ";";
     text += "\n";
 
-    const std::string name = IniReader::FILE_NAME;
-    const std::string fresh = name + ".new";
     std::lock_guard<std::mutex> lock(saveLock());
-    {
-        FileOutputStream out(fresh);
-        out.write(reinterpret_cast<const uint8_t*>(text.data()), static_cast<int>(text.size()));
-        out.close();
-    }
-    if (std::rename(fresh.c_str(), name.c_str()) != 0) {
-        const std::string reason = std::strerror(errno);
-        std::remove(fresh.c_str());
-        throw IOException(name + " (" + reason + ")");
-    }
+    saveFile(IniReader::FILE_NAME, text);
 }
 
 }  // namespace zarnv2

@@ -75,8 +75,8 @@ void ZarnV2Decoder::actionPerformed(QObject* source) {
 }
 
 void ZarnV2Decoder::openFile() {
-    const std::vector<File> chosen = FileChooser::current().showOpenDialog(
-        {this, "Open a ZarnV2 File", parent->getRoot(), ZarnV2FileFilter(), false});
+    const std::vector<File> chosen = FileChooser::open(
+        {this, "Open a ZarnV2 File", parent->getRoot(), ZarnV2FileFilter(), false}, FileChooser::Kept::Folder);
     if (chosen.empty()) return;
     const ZarnFile file(chosen.front());
     parent->setRoot(file.getDirectory());

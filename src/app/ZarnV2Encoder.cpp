@@ -3,6 +3,7 @@
 #include "app/BarJobReport.h"
 #include "app/BorderPanel.h"
 #include "app/EncodeThread.h"
+#include "app/InputCheck.h"
 #include "app/ZarnV2.h"
 #include "codec/Pelmar.h"
 #include "codec/ZarnFile.h"
@@ -90,16 +91,19 @@ void ZarnV2Encoder::actionPerformed(QObject* source) {
 }
 
 void ZarnV2Encoder::openFile() {
-    const std::vector<File> chosen = FileChooser::current().showOpenDialog(
-        {this, "Open an Audio File", parent->getRoot(), AudioFileFilter(), false});
+    const std::vector<File> chosen = FileChooser::open(
+        {this, "Open an Audio File", parent->getRoot(), AudioFileFilter(), false}, FileChooser::Kept::Folder);
     if (chosen.empty()) return;
     const File& file = chosen.front();
     parent->setRoot(ZarnFile(file).getDirectory());
     f1 = file;
     cob->setEnabled(true);
+    // Input the encoder cannot take shows what it is instead of a duration.
+    const std::optional<AudioFormat> format = InputCheck::formatOf(file);
+    const bool refused = format && InputCheck::refusal(file, *format);
     std::string text = file.getPath();
     try {
-        text += " (" + duration(file) + ")";
+        text += refused ? " (cannot be encoded: " + InputCheck::describe(*format) + ")" : " (" + duration(file) + ")";
     } catch (const std::exception&) {
         text += " (invalid file)";
     }
@@ -108,7 +112,7 @@ void ZarnV2Encoder::openFile() {
     const std::optional<std::string> proposal = proposeOutput(file.getPath());
     f2 = proposal ? std::optional<File>(File(*proposal)) : std::nullopt;
     l2->setText(QString::fromStdString(proposal.value_or("")));
-    encode->setEnabled(f2.has_value());
+    encode->setEnabled(f2.has_value() && !refused);
 }
 
 std::optional<std::string> ZarnV2Encoder::proposeOutput(const std::string& inputPath) {

@@ -5,6 +5,9 @@
 #include "platform/NumberText.h"
 #include "platform/Numbers.h"
 
+#include <algorithm>
+#include <limits>
+
 namespace zarnv2 {
 
 int ZarnV2Format::nbBitsPerFrame(int bitrate) {
@@ -23,7 +26,9 @@ int ZarnV2Format::nbOctets(int bitrate) {
 }
 
 int ZarnV2Format::frameCount(int64_t samples) {
-    return toInt(static_cast<double>(samples) / static_cast<double>(newSamplesPerFrame)) + 1;
+    // In 64 bits, then into the int range: a count near its top must not wrap on the + 1.
+    const int64_t frames = toLong(static_cast<double>(samples) / static_cast<double>(newSamplesPerFrame)) + 1;
+    return static_cast<int>(std::clamp<int64_t>(frames, 1, std::numeric_limits<int32_t>::max()));
 }
 
 std::string ZarnV2Format::getStringTime(const File*, int frames) {

@@ -21,7 +21,8 @@ public:
     static int nbBitsPerFrame(int bitrate);
     // Frame length in bytes: the budget rounded up to whole bytes.
     static int nbOctets(int bitrate);
-    // Frames written for an input of `samples` samples per channel: at least 1.
+    // Frames written for an input of `samples` samples per channel: at least 1,
+    // at most the int range.
     static int frameCount(int64_t samples);
     // minutes'ss"uuf of a frame count (units of 1/75 s); the file is not used.
     static std::string getStringTime(const File* f, int frames);

@@ -1,6 +1,7 @@
 #include "input/MPEGProber.h"
 
 #include "input/ID3Tagger.h"
+#include "input/MPEGFrames.h"
 #include "input/MPEGProbeException.h"
 #include "platform/FileStreams.h"
 #include "platform/Throwable.h"
@@ -10,22 +11,6 @@
 namespace zarnv2 {
 
 namespace {
-
-// Skips n bytes or up to the end; the count skipped.
-int64_t skipFully(InputStream& in, int64_t n) {
-    int64_t done = 0;
-    while (done < n) {
-        const int64_t s = in.skip(n - done);
-        if (s > 0) {
-            done += s;
-        } else if (in.read() >= 0) {
-            ++done;
-        } else {
-            break;
-        }
-    }
-    return done;
-}
 
 int64_t divide(int64_t a, int64_t b) {
     if (b == 0) throw ArithmeticException("/ by zero");
@@ -60,6 +45,7 @@ ProbedMPEGInfo MPEGProber::probeFile(const File& file) {
 
     ProbedMPEGInfo info;
     int64_t offset = 4;
+    int64_t consumed = 4;  // bytes read from the file: offset may count an ID3v2 size that was not skipped
     if (startsWithId3(window)) {
         uint8_t rest[6];
         if (readFully(in, rest, 6) < 6) {
@@ -68,8 +54,9 @@ ProbedMPEGInfo MPEGProber::probeFile(const File& file) {
         // The size bytes are taken as signed: a byte of 0x80 or more makes it smaller.
         const int32_t size = static_cast<int8_t>(rest[2]) * (1 << 21) + static_cast<int8_t>(rest[3]) * (1 << 14) +
                              static_cast<int8_t>(rest[4]) * (1 << 7) + static_cast<int8_t>(rest[5]);
-        skipFully(in, size);
+        consumed += 6 + skipFully(in, size);
         if (readFully(in, window, 4) < 4) throw MPEGProbeException("Not a valid MPEG audio file: too short");
+        consumed += 4;
         offset = static_cast<int64_t>(size) + 14;
     }
 
@@ -78,16 +65,17 @@ ProbedMPEGInfo MPEGProber::probeFile(const File& file) {
         const int c = in.read();
         if (c < 0) throw MPEGProbeException("Not a valid MPEG audio file: cannot find first frame");
         ++offset;
+        ++consumed;
         h = (h << 8) | static_cast<uint32_t>(c);
     }
+    const int64_t headerStart = consumed - 4;
 
-    const int32_t layer = 4 - static_cast<int32_t>((h >> 17) & 3);
-    const int32_t bitrateIndex = static_cast<int32_t>((h >> 12) & 15);
-    const int32_t rateIndex = static_cast<int32_t>((h >> 10) & 3);
-    const int32_t version = static_cast<int32_t>((h >> 19) & 1);
+    const MPEGFrameHeader header(h);
+    const int32_t layer = header.layer();
+    const int32_t version = header.version();
     info.mLayer = layer;
     info.mCRCProtected = ((h >> 16) & 1) == 0;
-    info.mSamplingRate = sampleRates[static_cast<size_t>(version)][static_cast<size_t>(rateIndex)];
+    info.mSamplingRate = sampleRates[static_cast<size_t>(version)][(h >> 10) & 3];
     info.mChannelMode = static_cast<int32_t>((h >> 6) & 3) + 1;
     const uint32_t modeExtension = (h >> 4) & 3;
     if (info.mChannelMode != 2) {
@@ -101,17 +89,17 @@ ProbedMPEGInfo MPEGProber::probeFile(const File& file) {
     }
     info.mCopyright = ((h >> 3) & 1) != 0;
     info.mOriginal = ((h >> 2) & 1) != 0;
-    int sideInfoSize = 0;
-    if (version == 1) {
-        info.mVersion = 1;
-        sideInfoSize = info.mChannelMode == 4 ? 17 : 32;
-    }
+    if (version == 1) info.mVersion = 1;
 
     info.mID3 = ID3Tagger::readTag(file);
 
+    // The Xing tag stands after the side information of the frame's own
+    // version and channel mode.
+    const int sideInfoSize = header.sideInfoBytes();
     if (skipFully(in, sideInfoSize) < sideInfoSize) throw MPEGProbeException("Could not seek in MPEG file");
     readFully(in, window, 4);
-    if (std::memcmp(window, "Xing", 4) == 0 || std::memcmp(window, "Lame", 4) == 0) {
+    const bool vbrTag = std::memcmp(window, "Xing", 4) == 0 || std::memcmp(window, "Lame", 4) == 0;
+    if (vbrTag) {
         info.mVBR = true;
         readFully(in, window, 4);
         const int32_t flags = extractInt(window, 0, 4);
@@ -124,16 +112,30 @@ ProbedMPEGInfo MPEGProber::probeFile(const File& file) {
             readFully(in, window, 4);
             info.mFileSize = extractInt(window, 0, 4);
         }
-        info.mLength = static_cast<int64_t>(bs[static_cast<size_t>(layer)]) * frames * 1000 / info.mSamplingRate;
-        // Bits per millisecond are kbit/s.
-        info.mBitrate = static_cast<int32_t>(divide(info.mFileSize * 8, info.mLength));
-    } else {
-        info.mFileSize = file.length() - offset - 4 - (info.mID3 ? 128 : 0);
-        info.mBitrate = (*bitRates[static_cast<size_t>(info.mVersion)]
-                                  [static_cast<size_t>(layer)])[static_cast<size_t>(bitrateIndex)];
-        if (info.mBitrate == -1) throw MPEGProbeException("Illegal bitrate specified");
-        info.mLength = divide(info.mFileSize, info.mBitrate / 8);
+        // The count is read from the file: one the file cannot hold, or that
+        // gives no play time, is not taken (the frames are counted instead).
+        const int64_t audioBytes = file.length() - headerStart;
+        if (frames > 0 && frames <= audioBytes / header.smallestFrameBytes()) {
+            info.mLength = int64_t{header.samplesPerFrame()} * frames * 1000 / header.sampleRate();
+            // Bits per millisecond are kbit/s.
+            info.mBitrate = static_cast<int32_t>(divide(info.mFileSize * 8, info.mLength));
+            return info;
+        }
     }
+
+    // Without a tag to trust, the frame headers tell whether the bitrate varies.
+    const bool tagFrame = vbrTag || std::memcmp(window, "Info", 4) == 0;
+    const MPEGFrameWalk walk = MPEGFrameWalk::of(file, headerStart, tagFrame);
+    if (walk.bitratesDiffer) {
+        info.mFileSize = walk.bytes;
+        info.mLength = walk.millis;
+        info.mBitrate = static_cast<int32_t>(divide(info.mFileSize * 8, info.mLength));
+        return info;
+    }
+    info.mFileSize = file.length() - offset - 4 - (info.mID3 ? 128 : 0);
+    info.mBitrate = header.bitrate();
+    if (info.mBitrate == -1) throw MPEGProbeException("Illegal bitrate specified");
+    info.mLength = divide(info.mFileSize, info.mBitrate / 8);
     return info;
 }
 

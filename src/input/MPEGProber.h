@@ -1,7 +1,9 @@
 #pragma once
 // Examines an MP3 file without decoding it: skips an ID3v2 tag, finds the first
 // frame header, reads its fields and the ID3v1 tag, and works out the play
-// time from a "Xing"/"Lame" tag or, for constant bitrate, from the file size.
+// time from a "Xing"/"Lame" tag whose frame count the file can hold, or else
+// from the frame headers when their bitrates differ, or else (constant
+// bitrate) from the file size.
 
 #include "input/ProbedMPEGInfo.h"
 #include "platform/File.h"
@@ -38,8 +40,7 @@ public:
     static constexpr std::array<int32_t, 4> bs = {-1, 384, 1152, 1152};
 
     // MPEGProbeException for what is not an MPEG audio file; FileNotFoundException
-    // when the file cannot be opened; ArithmeticException for a VBR tag that
-    // gives no play time; I/O errors pass through.
+    // when the file cannot be opened; I/O errors pass through.
     static ProbedMPEGInfo probeFile(const File& file);
     static bool isMPEGHeader(uint32_t h);
     // Big-endian value of n bytes from offset, each taken unsigned (32 bits, wrapping).

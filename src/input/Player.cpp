@@ -48,6 +48,9 @@ Player::Player(InputStream& stream, AudioDevice& device) : stream_(stream), devi
         for (size_t i = 0; i < count; ++i) {
             check(handle_, mpg123_format(handle_, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16));
         }
+        // Junk or padding after the last frame is searched through to the end
+        // of the input, which then ends the stream (see decodeFrame).
+        check(handle_, mpg123_param(handle_, MPG123_RESYNC_LIMIT, -1, 0));
         check(handle_, mpg123_replace_reader_handle(handle_, &Player::readCallback, &Player::seekCallback, nullptr));
         check(handle_, mpg123_open_handle(handle_, this));
     } catch (...) {
@@ -63,6 +66,7 @@ long Player::readCallback(void* self, void* buf, size_t count) {
     auto* p = static_cast<Player*>(self);
     try {
         const int r = p->stream_.read(static_cast<uint8_t*>(buf), static_cast<int>(std::min<size_t>(count, INT_MAX)));
+        if (r < 0) p->inputEnded_ = true;
         return r < 0 ? 0 : r;
     } catch (...) {
         p->inputFailure_ = std::current_exception();
@@ -91,15 +95,15 @@ bool Player::decodeFrame() {
             long rate = 0;
             int channels = 0, encoding = 0;
             check(handle_, mpg123_getformat(handle_, &rate, &channels, &encoding));
-            decoder_.frequency_ = static_cast<int>(rate);
-            decoder_.channels_ = channels;
-        } else if (rc == MPG123_DONE) {
+            if (decoder_.frequency_ == 0) holdFormat(static_cast<int>(rate), channels);
+        } else if (rc == MPG123_DONE || (rc != MPG123_OK && endedInLastFrame())) {
             return false;
         } else if (rc != MPG123_OK) {
             check(handle_, rc);
         }
         // A call that gave no samples (the format notice) goes on to the next frame.
         if (bytes > 0) {
+            decodedAny_ = true;
             const size_t n = bytes / sizeof(int16_t);
             samples_.resize(n);
             std::memcpy(samples_.data(), audio, n * sizeof(int16_t));
@@ -107,6 +111,28 @@ bool Player::decodeFrame() {
             return true;
         }
     }
+}
+
+// The whole stream comes out in the first frame's format: a later frame of
+// another channel count is mixed down or doubled, one of another rate
+// resampled, so that readers can take the bytes as the first format's.
+void Player::holdFormat(int rate, int channels) {
+    decoder_.frequency_ = rate;
+    decoder_.channels_ = channels;
+    check(handle_, mpg123_param(handle_, MPG123_ADD_FLAGS,
+                                (channels == 1 ? MPG123_MONO_MIX : MPG123_FORCE_STEREO) | MPG123_AUTO_RESAMPLE, 0));
+    check(handle_, mpg123_format_none(handle_));
+    check(handle_, mpg123_format(handle_, rate, channels == 1 ? MPG123_MONO : MPG123_STEREO, MPG123_ENC_SIGNED_16));
+}
+
+// A last frame cut short, or junk after the last frame, makes the library
+// fail on a read or a resync once it has read the whole input: after the
+// frames decoded so far, that is the end of the stream. The same failures
+// before the input's end, or before any frame, are failures.
+bool Player::endedInLastFrame() const {
+    if (!inputEnded_ || !decodedAny_) return false;
+    const int code = mpg123_errcode(handle_);
+    return code == MPG123_ERR_READER || code == MPG123_RESYNC_FAIL;
 }
 
 void Player::finish() {

@@ -1,8 +1,9 @@
 #pragma once
 // Frame-by-frame MPEG audio decoding over libmpg123, reading from one of our
 // input streams through libmpg123's reader callbacks. Output is signed 16-bit
-// at the stream's own rate and channel count: no resampling, no channel
-// mixing, and every frame whole (no gapless trimming), one write per frame.
+// at the first frame's rate and channel count (later frames of another format
+// are converted to it), every frame whole (no gapless trimming), one write
+// per frame.
 
 #include "input/AudioDevice.h"
 #include "input/Decoder.h"
@@ -36,6 +37,8 @@ public:
 private:
     bool decodeFrame();
     void finish();
+    void holdFormat(int rate, int channels);
+    bool endedInLastFrame() const;
     static long readCallback(void* self, void* buf, size_t count);
     static long seekCallback(void* self, long offset, int whence);
 
@@ -46,6 +49,8 @@ private:
     std::exception_ptr inputFailure_;
     std::vector<int16_t> samples_;
     bool complete_ = false;
+    bool inputEnded_ = false;  // the input stream has reported its end
+    bool decodedAny_ = false;
     int lastPosition_ = 0;
 };
 

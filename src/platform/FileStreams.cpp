@@ -1,6 +1,7 @@
 #include "platform/FileStreams.h"
 
 #include "platform/File.h"
+#include "platform/SystemError.h"
 #include "platform/Throwable.h"
 
 #include <algorithm>
@@ -15,14 +16,7 @@ namespace zarnv2 {
 
 namespace {
 
-std::string reason() {
-    switch (errno) {
-        case ENOENT: return "No such file or directory";
-        case EACCES: return "Permission denied";
-        case EISDIR: return "Is a directory";
-        default: return std::strerror(errno);
-    }
-}
+std::string reason() { return systemErrorText(errno); }
 
 int openOrThrow(const std::string& path, int flags) {
     int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);

@@ -68,4 +68,19 @@ int readFully(InputStream& in, uint8_t* b, int len) {
     return done;
 }
 
+int64_t skipFully(InputStream& in, int64_t n) {
+    int64_t done = 0;
+    while (done < n) {
+        const int64_t s = in.skip(n - done);
+        if (s > 0) {
+            done += s;
+        } else if (in.read() >= 0) {
+            ++done;
+        } else {
+            break;
+        }
+    }
+    return done;
+}
+
 }  // namespace zarnv2

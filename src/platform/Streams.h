@@ -40,5 +40,7 @@ public:
 
 // Reads len bytes unless the stream ends (or delivers nothing) first; returns the count.
 int readFully(InputStream& in, uint8_t* b, int len);
+// Skips n bytes unless the stream ends first; returns the count skipped.
+int64_t skipFully(InputStream& in, int64_t n);
 
 }  // namespace zarnv2

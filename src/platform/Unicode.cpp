@@ -7,30 +7,32 @@
 
 namespace zarnv2 {
 
+namespace {
+
+// The code point at byte i and its length in bytes; a malformed byte is
+// U+FFFD of one byte.
+char32_t decodeAt(const std::string& s, size_t i, size_t& length) {
+    const auto b0 = static_cast<unsigned char>(s[i]);
+    int extra = b0 < 0x80 ? 0 : (b0 >> 5) == 6 ? 1 : (b0 >> 4) == 14 ? 2 : (b0 >> 3) == 30 ? 3 : -1;
+    char32_t c = extra == 0 ? b0 : extra == 1 ? (b0 & 0x1F) : extra == 2 ? (b0 & 0x0F) : (b0 & 0x07);
+    bool ok = extra >= 0 && i + static_cast<size_t>(extra) < s.size();
+    for (int k = 1; ok && k <= extra; ++k) {
+        const auto b = static_cast<unsigned char>(s[i + static_cast<size_t>(k)]);
+        ok = (b & 0xC0) == 0x80;
+        c = (c << 6) | (b & 0x3F);
+    }
+    static constexpr char32_t minimum[] = {0, 0x80, 0x800, 0x10000};
+    if (ok && (c < minimum[extra] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))) ok = false;
+    length = ok ? static_cast<size_t>(extra) + 1 : 1;
+    return ok ? c : U'\uFFFD';
+}
+
+}  // namespace
+
 std::u32string toCodePoints(const std::string& s) {
     std::u32string out;
     out.reserve(s.size());
-    size_t i = 0;
-    while (i < s.size()) {
-        const auto b0 = static_cast<unsigned char>(s[i]);
-        int extra = b0 < 0x80 ? 0 : (b0 >> 5) == 6 ? 1 : (b0 >> 4) == 14 ? 2 : (b0 >> 3) == 30 ? 3 : -1;
-        char32_t c = extra == 0 ? b0 : extra == 1 ? (b0 & 0x1F) : extra == 2 ? (b0 & 0x0F) : (b0 & 0x07);
-        bool ok = extra >= 0 && i + static_cast<size_t>(extra) < s.size();
-        for (int k = 1; ok && k <= extra; ++k) {
-            const auto b = static_cast<unsigned char>(s[i + static_cast<size_t>(k)]);
-            ok = (b & 0xC0) == 0x80;
-            c = (c << 6) | (b & 0x3F);
-        }
-        static constexpr char32_t minimum[] = {0, 0x80, 0x800, 0x10000};
-        if (ok && (c < minimum[extra] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))) ok = false;
-        if (!ok) {
-            out += U'\uFFFD';
-            ++i;
-        } else {
-            out += c;
-            i += static_cast<size_t>(extra) + 1;
-        }
-    }
+    for (size_t i = 0, n = 0; i < s.size(); i += n) out += decodeAt(s, i, n);
     return out;
 }
 
@@ -68,11 +70,26 @@ std::string fromLatin1(const uint8_t* bytes, size_t count) {
     return out;
 }
 
-size_t codePointCount(const std::string& utf8) { return toCodePoints(utf8).size(); }
+size_t codePointCount(const std::string& utf8) {
+    size_t count = 0;
+    for (size_t i = 0, n = 0; i < utf8.size(); i += n, ++count) decodeAt(utf8, i, n);
+    return count;
+}
+
+bool hasMoreCodePoints(const std::string& utf8, size_t from, size_t n) {
+    size_t count = 0;
+    for (size_t i = from, len = 0; i < utf8.size(); i += len) {
+        decodeAt(utf8, i, len);
+        if (++count > n) return true;
+    }
+    return false;
+}
 
 std::string firstCodePoints(const std::string& utf8, size_t n) {
-    const std::u32string cps = toCodePoints(utf8);
-    return cps.size() <= n ? utf8 : toUtf8(cps.substr(0, n));
+    std::u32string cps;
+    size_t i = 0;
+    for (size_t len = 0; i < utf8.size() && cps.size() < n; i += len) cps += decodeAt(utf8, i, len);
+    return i >= utf8.size() ? utf8 : toUtf8(cps);
 }
 
 // Bytes up to 0x20 are whole characters in UTF-8, so trimming bytes trims characters.

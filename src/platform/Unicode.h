@@ -16,6 +16,9 @@ std::string toUtf8(char32_t c);
 std::string fromLatin1(const uint8_t* bytes, size_t count);
 
 size_t codePointCount(const std::string& utf8);
+// Whether the text from byte `from` on holds more than n code points; reads
+// no further than it must, so it stays cheap on very long texts.
+bool hasMoreCodePoints(const std::string& utf8, size_t from, size_t n);
 // The first n code points (all of the text when it is shorter).
 std::string firstCodePoints(const std::string& utf8, size_t n);
 

@@ -137,8 +137,8 @@ void Playlist::actionPerformed(QObject* source) {
 
 void Playlist::add() {
     ZarnV2Player* player = parent->player;
-    const std::vector<File> chosen =
-        FileChooser::current().showOpenDialog({this, "Open a ZarnV2 File", parent->getRoot(), ZarnV2FileFilter(), true});
+    const std::vector<File> chosen = FileChooser::open(
+        {this, "Open a ZarnV2 File", parent->getRoot(), ZarnV2FileFilter(), true}, FileChooser::Kept::Path);
     if (!chosen.empty()) {
         parent->setRoot(ZarnFile(chosen.front()).getDirectory());
         if (v.isEmpty()) {

@@ -2,10 +2,11 @@
 
 #include "app/DecodeThread.h"
 #include "app/ZarnV2.h"
-#include "codec/FrameEncoder.h"
 #include "codec/ZarnV2Format.h"
 #include "input/MP3Object.h"
 #include "platform/FileStreams.h"
+#include "input/Fixtures.h"
+#include "support/ExpectedEncoding.h"
 #include "support/RecordingJobReport.h"
 #include "support/TempDir.h"
 #include "support/WavFixture.h"
@@ -24,38 +25,6 @@ namespace {
 
 constexpr int N = ZarnV2Format::newSamplesPerFrame;  // 944
 constexpr int T = ZarnV2Format::tailleTransition;    // 80
-
-int32_t be32(const std::vector<uint8_t>& b, size_t at) {
-    return static_cast<int32_t>((static_cast<uint32_t>(b.at(at)) << 24) | (b.at(at + 1) << 16) |
-                                (b.at(at + 2) << 8) | b.at(at + 3));
-}
-
-// The file the encoder must write for these samples, worked out here block by
-// block: block i covers sample frames 944i - 80 to 944i + 943, zero outside
-// the input, and goes to the frame encoder as int[channels][80 | 864 | 80].
-std::vector<uint8_t> expectedFile(const std::vector<int16_t>& samples, int channels, int bitrate) {
-    const int64_t length = static_cast<int64_t>(samples.size()) / channels;
-    const int frames = ZarnV2Format::frameCount(length);
-    ByteArrayOutputStream out;
-    for (const int32_t v : {frames, bitrate}) {
-        for (const int shift : {24, 16, 8, 0}) out.write(static_cast<uint8_t>(static_cast<uint32_t>(v) >> shift));
-    }
-    auto part = [&](int64_t from, int count) {
-        SampleBlock block(static_cast<size_t>(channels), SampleRow(static_cast<size_t>(count), 0));
-        for (int c = 0; c < channels; ++c) {
-            for (int k = 0; k < count; ++k) {
-                const int64_t at = from + k;
-                if (at >= 0 && at < length) block[c][k] = samples[static_cast<size_t>(at * channels + c)];
-            }
-        }
-        return block;
-    };
-    for (int i = 0; i < frames; ++i) {
-        const int64_t start = int64_t{N} * i;
-        const FrameEncoder frame(i, part(start - T, T), part(start, N - T), part(start + N - T, T), bitrate, out);
-    }
-    return out.toByteArray();
-}
 
 class EncodeJob : public ::testing::Test {
 protected:
@@ -105,39 +74,21 @@ TEST_F(EncodeJob, WavEncodesByteForByte) {
     }
 }
 
-TEST_F(EncodeJob, FrameCountFollowsTheSampleCount) {
-    // Rates are not converted: 22050 Hz counts twice its frames, above 44100 Hz none.
-    struct Case {
-        int rate;
-        int64_t frames;
-        int fileFrames;
-    };
-    for (const Case c : {Case{22050, 944 * 2, 5}, Case{48000, 944 * 4, 1}, Case{44100, 944 * 4 - 1, 4}}) {
-        writeWav(in, 2, c.rate, musicLike(c.frames, 2));
-        EXPECT_EQ(ZarnV2::getFrameNumber(File(in)), c.fileFrames) << c.rate;
+TEST_F(EncodeJob, Wav22050IsDoubledAsMp3InputIs) {
+    // 22050 Hz counts twice its frames and reads each sample frame twice.
+    for (const int channels : {1, 2}) {
+        const std::vector<int16_t> samples = musicLike(944 * 3 + 77, channels);
+        writeWav(in, channels, 22050, samples);
+        EXPECT_EQ(ZarnV2::getFrameNumber(File(in)), 7);
         report = std::make_shared<RecordingJobReport>();
         run(64);
-        const std::vector<uint8_t> bytes = readBytes(out);
-        EXPECT_EQ(be32(bytes, 0), c.fileFrames);
-        EXPECT_EQ(bytes.size(), 8 + static_cast<size_t>(c.fileFrames) * 176);
+        EXPECT_TRUE(failures().empty());
+        EXPECT_TRUE(readBytes(out) == expectedFile(doubled(samples, channels), channels, 64)) << channels;
     }
+    writeWav(in, 2, 44100, musicLike(944 * 4 - 1, 2));
+    EXPECT_EQ(ZarnV2::getFrameNumber(File(in)), 4);
     EXPECT_EQ(ZarnV2::getFrameNumber(File(dir.file("missing.wav"))), 1);
     EXPECT_EQ(ZarnV2::getFrameNumber(File(dir.file("missing.mp3"))), 1);
-}
-
-TEST_F(EncodeJob, OtherSampleSizesAreReadAs16BitPairs) {
-    // The sample size only counts the frames; the bytes are read as 16-bit
-    // stereo, in reads of whole sample frames of the file's own size.
-    for (const int bits : {8, 24}) {
-        const size_t dataBytes = 944 * 3 * 2 * static_cast<size_t>(bits / 8);  // 2832 sample frames
-        writeBytes(in, wavBytes(2, 44100, bits, std::vector<uint8_t>(dataBytes, 0x35)));
-        report = std::make_shared<RecordingJobReport>();
-        run(96);
-        const std::vector<uint8_t> bytes = readBytes(out);
-        EXPECT_EQ(be32(bytes, 0), 4) << bits;
-        EXPECT_EQ(bytes.size(), 8u + 4 * 263) << bits;
-        EXPECT_TRUE(failures().empty());
-    }
 }
 
 TEST_F(EncodeJob, ReportsProgressAndSpeedInOrder) {
@@ -206,9 +157,24 @@ TEST_F(EncodeJob, FailuresBeforeTheOutputLeaveItAlone) {
     struct Case {
         std::string input, failure;
     };
+    const std::string takes =
+        ". The encoder takes WAV or MP3 input of 16-bit PCM, mono or stereo, at 44100 Hz or 22050 Hz.";
+    auto refused = [&takes](const std::string& path, const std::string& format) {
+        return "failed UnsupportedAudioFileException Cannot encode " + path + ": " + format + takes;
+    };
+    // Files as sox and lame make them, at rates and sample sizes the encoder does not take.
+    auto fx = [](const std::string& name) { return fixtureFile(name); };
     const Case cases[] = {
-        {dir.file("six.wav"), "failed UnsupportedAudioFileException Only mono and stereo input can be encoded; " +
-                                  dir.file("six.wav") + " has 6 channels"},
+        {dir.file("six.wav"), refused(dir.file("six.wav"), "44100 Hz, 16-bit PCM, 6 channels")},
+        {fx("wav_48000_16bit_stereo.wav"), refused(fx("wav_48000_16bit_stereo.wav"), "48000 Hz, 16-bit PCM, stereo")},
+        {fx("wav_44100_8bit_mono.wav"), refused(fx("wav_44100_8bit_mono.wav"), "44100 Hz, 8-bit unsigned PCM, mono")},
+        {fx("wav_44100_24bit_stereo.wav"), refused(fx("wav_44100_24bit_stereo.wav"), "44100 Hz, 24-bit PCM, stereo")},
+        {fx("wav_44100_float_stereo.wav"),
+         refused(fx("wav_44100_float_stereo.wav"), "44100 Hz, 32-bit floating-point, stereo")},
+        {fixture("cbr_info_48000_stereo"), refused(fixture("cbr_info_48000_stereo"), "48000 Hz, 16-bit PCM, stereo")},
+        {fixture("cbr_info_32000_mono"), refused(fixture("cbr_info_32000_mono"), "32000 Hz, 16-bit PCM, mono")},
+        {fixture("vbr_xing_24000_stereo"), refused(fixture("vbr_xing_24000_stereo"), "24000 Hz, 16-bit PCM, stereo")},
+        {fixture("vbr_xing_16000_mono"), refused(fixture("vbr_xing_16000_mono"), "16000 Hz, 16-bit PCM, mono")},
         {dir.file("text.mp3"), "failed UnsupportedAudioFileException Sync word of MP3 header or ID3 tag not found"},
         {dir.file("text.wav"), "failed UnsupportedAudioFileException could not get audio input stream from input file"},
         {dir.file("missing.wav"), "failed FileNotFoundException"},
@@ -225,6 +191,13 @@ TEST_F(EncodeJob, FailuresBeforeTheOutputLeaveItAlone) {
         EXPECT_EQ(report->events().size(), 2u);  // the failure, then the end
         EXPECT_EQ(readBytes(out), old) << c.input;
     }
+    // Nor is an output made where there was none.
+    std::filesystem::remove(out);
+    in = fx("wav_48000_16bit_stereo.wav");
+    report = std::make_shared<RecordingJobReport>();
+    run();
+    EXPECT_EQ(failures().size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(out));
 }
 
 TEST_F(EncodeJob, OutputThatCannotBeCreatedIsShown) {

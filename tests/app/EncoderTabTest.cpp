@@ -5,6 +5,8 @@
 #include "app/ThrowableViewer.h"
 #include "app/ZarnV2.h"
 #include "app/ZarnV2Decoder.h"
+#include "app/InputCheck.h"
+#include "input/Fixtures.h"
 #include "support/AnsweringFileChooser.h"
 #include "support/RecordingJobReport.h"
 #include "support/TempDir.h"
@@ -177,6 +179,62 @@ TEST_F(EncoderTab, OpenShowsPathDurationAndProposal) {
     EXPECT_EQ(text(e->l1), dir.file("Take.Mp3") + " (0'01)");
     EXPECT_EQ(text(e->l2), dir.file("Take.zarnv2"));
     EXPECT_EQ(chooser->requests[1].directory, std::optional<std::string>(dir.path() + "/"));
+}
+
+TEST_F(EncoderTab, Mp3DurationsAreTheirRealPlayTimes) {
+    // Variable bitrate at 22050 Hz, without a tag, concatenated, with a lying tag, cut off.
+    for (const char* name : {"vbr_xing_22050_stereo", "vbr_xing_22050_mono", "vbr_notag_44100_stereo",
+                             "abr_notag_22050_stereo", "tagcount_7fffffff_44100_stereo", "cut_44100_stereo"}) {
+        choose(fixture(name));
+        EXPECT_EQ(text(e->l1), fixture(name) + " (0'12)") << name;
+        EXPECT_TRUE(e->encode->isEnabled()) << name;
+    }
+    choose(fixture("concat_stereo_mono_44100"));
+    EXPECT_EQ(text(e->l1), fixture("concat_stereo_mono_44100") + " (0'14)");
+}
+
+TEST_F(EncoderTab, InputTheEncoderCannotTakeShowsWhatItIsAndNoEncode) {
+    const struct {
+        std::string path, format;
+    } cases[] = {
+        {fixtureFile("wav_48000_16bit_stereo.wav"), "48000 Hz, 16-bit PCM, stereo"},
+        {fixtureFile("wav_44100_8bit_mono.wav"), "44100 Hz, 8-bit unsigned PCM, mono"},
+        {fixtureFile("wav_44100_24bit_stereo.wav"), "44100 Hz, 24-bit PCM, stereo"},
+        {fixtureFile("wav_44100_float_stereo.wav"), "44100 Hz, 32-bit floating-point, stereo"},
+        {fixture("cbr_info_48000_stereo"), "48000 Hz, 16-bit PCM, stereo"},
+        {fixture("vbr_xing_24000_mono"), "24000 Hz, 16-bit PCM, mono"},
+    };
+    for (const auto& c : cases) {
+        choose(fixtureFile("wav_22050_16bit_stereo.wav"));
+        EXPECT_EQ(text(e->l1), fixtureFile("wav_22050_16bit_stereo.wav") + " (0'01)");
+        EXPECT_TRUE(e->encode->isEnabled());
+        choose(c.path);
+        EXPECT_EQ(text(e->l1), c.path + " (cannot be encoded: " + c.format + ")");
+        EXPECT_FALSE(e->encode->isEnabled()) << c.path;
+        EXPECT_TRUE(e->cob->isEnabled());
+        EXPECT_TRUE(e->open->isEnabled());
+    }
+}
+
+TEST_F(EncoderTab, InputChangedAfterItWasOpenedIsRefusedInTheErrorDialog) {
+    const std::string song = dir.file("song.wav");
+    std::filesystem::copy_file(fixtureFile("wav_44100_16bit_stereo.wav"), song);
+    choose(song);
+    ASSERT_TRUE(e->encode->isEnabled());
+    std::filesystem::copy_file(fixtureFile("wav_48000_16bit_stereo.wav"), song,
+                               std::filesystem::copy_options::overwrite_existing);
+    QTest::mouseClick(e->encode, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([] { return openViewer() != nullptr; }, 20000));
+    ThrowableViewer* viewer = openViewer();
+    EXPECT_EQ(viewer->windowTitle(), "UnsupportedAudioFileException");
+    const std::string message = "UnsupportedAudioFileException Cannot encode " + song +
+                                ": 48000 Hz, 16-bit PCM, stereo. The encoder takes WAV or MP3 input of 16-bit PCM, "
+                                "mono or stereo, at 44100 Hz or 22050 Hz.\n";
+    EXPECT_TRUE(viewer->ta->toPlainText().startsWith(QString::fromStdString(message)))
+        << viewer->ta->toPlainText().toStdString();
+    QTest::mouseClick(viewer->b, Qt::LeftButton);
+    ASSERT_TRUE(waitUntilIdle(e));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("song.zarnv2")));
 }
 
 TEST_F(EncoderTab, ProposedOutputNames) {

@@ -2,16 +2,23 @@
 #include "app/IniWriter.h"
 #include "app/ThrowableViewer.h"
 #include "app/ZarnV2.h"
+#include "app/ZarnV2Decoder.h"
 #include "app/ZarnV2Encoder.h"
 #include "codec/ZarnFile.h"
 #include "player/Playlist.h"
 #include "player/TransportButtons.h"
 #include "player/ZarnV2Player.h"
+#include "support/AnsweringFileChooser.h"
 #include "support/Bytes.h"
+#include "support/ChildProcess.h"
+#include "support/OpenViewers.h"
+#include "support/TempDir.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -19,10 +26,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 using namespace zarnv2;
-using zarnv2::test::readBytes;
-using zarnv2::test::writeBytes;
+using namespace zarnv2::test;
 
 namespace {
 
@@ -63,6 +70,35 @@ std::string buildFailure() {
     }
     return "built";
 }
+
+// Bytes this process has read from files so far.
+long long bytesRead() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    long long value = 0;
+    while (io >> key >> value) {
+        if (key == "rchar:") return value;
+    }
+    return -1;
+}
+
+// Answers every message box while it lives, as a user pressing OK, and keeps their texts.
+class MessageBoxAnswerer {
+public:
+    MessageBoxAnswerer() {
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                texts.push_back(box->windowTitle().toStdString() + " | " + box->text().toStdString());
+                box->accept();
+            }
+        });
+        timer_.start(10);
+    }
+    std::vector<std::string> texts;
+
+private:
+    QTimer timer_;
+};
 
 }  // namespace
 
@@ -133,6 +169,39 @@ TEST(IniSettings, ReadingRules) {
     }
 }
 
+TEST(IniSettings, ReadsLinesAcrossReadBuffers) {
+    // The first line's CR ends one 64 KB read, its LF starts the next.
+    const std::string root = "/" + std::string(65535 - 18, 'd') + "/";
+    writeIni("DefaultDirectory=" + root + "\r\nBitrate1=512\r\nBitrate2=64\nRepeatMode=0\nCurrentIndex=0\nPlaylist=\n");
+    const ZarnV2* w = settledWindow();
+    EXPECT_EQ(w->getRoot(), root);
+    EXPECT_EQ(w->encoder1->cob->currentIndex(), 8);
+    EXPECT_EQ(w->encoder2->cob->currentIndex(), 0);
+}
+
+TEST(IniSettings, ALongPlaylistIsReadWhole) {
+    std::string playlist = "Playlist=";
+    for (int i = 0; i < 100000; ++i) playlist += i % 1000 == 0 ? ";" : "/music/track " + std::to_string(i) + ".zarnv2;";
+    writeIni("DefaultDirectory=null\nBitrate1=64\nBitrate2=64\nRepeatMode=0\nCurrentIndex=0\n" + playlist + "x\n");
+    const ZarnV2* w = settledWindow();
+    ASSERT_EQ(w->pl->v.size(), 100000);  // the final rest "x" is dropped
+    EXPECT_EQ(w->pl->v.get(0).getPath(), "");
+    EXPECT_EQ(w->pl->v.get(1).getPath(), "/music/track 1.zarnv2");
+    EXPECT_EQ(w->pl->v.get(99999).getPath(), "/music/track 99999.zarnv2");
+    EXPECT_EQ(w->player->l->text(), "100000 files loaded");
+}
+
+TEST(IniSettings, NothingAfterTheSixthLineIsRead) {
+    writeIni("DefaultDirectory=null\nBitrate1=64\nBitrate2=64\nRepeatMode=0\nCurrentIndex=0\nPlaylist=/a.zarnv2;\n");
+    constexpr uintmax_t junk = 64u << 20;
+    std::filesystem::resize_file(kIni, std::filesystem::file_size(kIni) + junk);  // sparse: no disk used
+    const long long before = bytesRead();
+    const ZarnV2* w = settledWindow();
+    EXPECT_LT(bytesRead() - before, static_cast<long long>(junk / 8));
+    ASSERT_EQ(w->pl->v.size(), 1);
+    EXPECT_EQ(w->pl->v.get(0).getPath(), "/a.zarnv2");
+}
+
 TEST(IniSettings, DamagedFilesFailTheBuild) {
     const std::string good = "DefaultDirectory=null\nBitrate1=64\nBitrate2=64\nRepeatMode=0\nCurrentIndex=0\n";
     writeIni(good + "Playlist=/a.zarnv2\n");
@@ -143,6 +212,50 @@ TEST(IniSettings, DamagedFilesFailTheBuild) {
     EXPECT_EQ(buildFailure(), "NumberFormatException: For input string: \"one\"");
     writeIni("");
     EXPECT_EQ(buildFailure(), "IOException: ZarnV2.ini ends before line 1");
+    writeIni(good + "Playlist=" + std::string(5000, 'p') + "\n");  // the message shows the start of the rest
+    EXPECT_EQ(buildFailure(), "IndexOutOfBoundsException: No \";\" after the playlist entry \"" + std::string(100, 'p') + "...\"");
+}
+
+// A path with a line break would split its line of the file, and the next start
+// would fail on it: it is refused where it is chosen, and the file keeps the rest.
+TEST(IniSettings, PathsWithALineBreakAreRefusedWhereChosen) {
+    ZarnV2* w = settledWindow();
+    w->setRoot("/music/");
+    ScopedFileChooser chooser;
+    MessageBoxAnswerer boxes;
+
+    chooser->answers.push_back({File("/music/a.zarnv2"), File("/music/b\nc.zarnv2"), File("/music/new\r\nfolder/d.zarnv2")});
+    QTest::mouseClick(w->pl->add_, Qt::LeftButton);
+    ASSERT_EQ(w->pl->v.size(), 1);
+    EXPECT_EQ(w->pl->v.get(0).getPath(), "/music/a.zarnv2");
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_EQ(boxes.texts[0],
+              "Open a ZarnV2 File | Not added, as the settings file \"ZarnV2.ini\" cannot keep a path that holds a line "
+              "break:\n\n/music/b\u21b5c.zarnv2\n/music/new\u21b5folder/d.zarnv2");
+
+    // The tabs keep the chosen file's folder: a folder with a line break is refused...
+    chooser.answer("/music/new\nfolder/song.wav");
+    QTest::mouseClick(w->encoder1->open, Qt::LeftButton);
+    chooser.answer("/music/new\nfolder/song.zarnv2");
+    QTest::mouseClick(w->decoder->open, Qt::LeftButton);
+    ASSERT_EQ(boxes.texts.size(), 3u);
+    EXPECT_EQ(boxes.texts[1],
+              "Open an Audio File | Not opened, as the settings file \"ZarnV2.ini\" cannot keep a folder whose path holds a "
+              "line break:\n\n/music/new\u21b5folder/song.wav");
+    EXPECT_EQ(w->getRoot(), "/music/");
+    EXPECT_FALSE(w->encoder1->encode->isEnabled());
+    EXPECT_FALSE(w->decoder->decode->isEnabled());
+    // ...a name with one in a plain folder is not (the file itself is not kept).
+    chooser.answer("/music/odd\nname.wav");
+    QTest::mouseClick(w->encoder1->open, Qt::LeftButton);
+    EXPECT_EQ(boxes.texts.size(), 3u);
+    EXPECT_TRUE(w->encoder1->encode->isEnabled());
+
+    IniWriter(w).save();
+    EXPECT_EQ(iniText(), "DefaultDirectory=/music/\nBitrate1=128\nBitrate2=128\nRepeatMode=0\nCurrentIndex=0\n"
+                         "Playlist=/music/a.zarnv2;\n");
+    const ZarnV2* next = newWindow();  // the next start reads it back
+    EXPECT_EQ(next->pl->v.size(), 1);
 }
 
 TEST(IniSettings, ADirectoryInThePlaceOfTheFileFailsReadAndSave) {
@@ -170,6 +283,33 @@ TEST(IniSettings, EntryShowsEachFailedWindowAndGoesOn) {
     answer.start(20);
     EXPECT_EQ(ZarnV2::main({"2"}), 0);
     EXPECT_EQ(shown, (std::vector<std::string>{"IOException", "IOException"}));
+}
+
+// As an ordinary user (root would write the file anyway): the autosave's first
+// save fails on the read-only file, shows why, and leaves it as it was.
+TEST(IniSettingsDeathTest, AReadOnlyFileFailsTheSaveAndStaysUntouched) {
+    const std::string text = "DefaultDirectory=/m/\nBitrate1=64\nBitrate2=64\nRepeatMode=0\nCurrentIndex=0\nPlaylist=\n";
+    EXPECT_EXIT(
+        {
+            TempDir dir;
+            giveToOrdinaryUser(dir.path());
+            if (!becomeOrdinaryUser()) std::_Exit(2);
+            std::filesystem::current_path(dir.path());
+            writeIni(text);
+            std::filesystem::permissions(kIni, std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                                                   std::filesystem::perms::others_read);
+            new ZarnV2();
+            for (int i = 0; i < 500 && openViewers().empty(); ++i) QTest::qWait(10);
+            for (ThrowableViewer* v : openViewers()) {
+                const QString shown = v->ta->toPlainText();
+                std::fprintf(stderr, "shown: %s\n", shown.left(shown.indexOf('\n')).toStdString().c_str());
+            }
+            std::fprintf(stderr, "file %s\n", iniText() == text ? "unchanged" : "changed");
+            std::filesystem::current_path("/");
+            std::filesystem::remove_all(dir.path());
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "shown: FileNotFoundException ZarnV2.ini \\(Permission denied\\)\nfile unchanged");
 }
 
 TEST(IniSettingsDeathTest, ClosingSavesTheWindowsState) {

@@ -27,6 +27,13 @@ TEST(ZarnV2Format, FrameCountOfAnInput) {
     EXPECT_EQ(ZarnV2Format::frameCount(944), 2);
     EXPECT_EQ(ZarnV2Format::frameCount(-1), 1);
     EXPECT_EQ(ZarnV2Format::frameCount(944LL * 28032), 28033);
+    // Counts near and past the int range end there instead of wrapping on the + 1;
+    // a negative count (a damaged play time) still gives one frame.
+    constexpr int kMax = std::numeric_limits<int32_t>::max();
+    EXPECT_EQ(ZarnV2Format::frameCount(944LL * (kMax - 1)), kMax);
+    EXPECT_EQ(ZarnV2Format::frameCount(944LL * kMax), kMax);
+    EXPECT_EQ(ZarnV2Format::frameCount(std::numeric_limits<int64_t>::max()), kMax);
+    EXPECT_EQ(ZarnV2Format::frameCount(-944LL * 5), 1);
 }
 
 TEST(ZarnV2Format, StringTimeOfFrames) {

@@ -2,10 +2,10 @@
 #include "input/MP3InputStream.h"
 #include "platform/FileStreams.h"
 #include "platform/Throwable.h"
+#include "support/PlainDecoding.h"
 #include "support/Scratch.h"
 
 #include <gtest/gtest.h>
-#include <mpg123.h>
 
 using namespace zarnv2;
 using namespace zarnv2::test;
@@ -41,12 +41,7 @@ const std::string kSyncMessage = "Sync word of MP3 header or ID3 tag not found";
 // Samples per channel as libmpg123 counts them for the file, decoding every
 // frame whole as the player does.
 int64_t libraryLength(const std::string& path) {
-    mpg123_init();
-    int err = 0;
-    mpg123_handle* h = mpg123_new(nullptr, &err);
-    mpg123_param(h, MPG123_ADD_FLAGS, MPG123_QUIET, 0);
-    mpg123_param(h, MPG123_REMOVE_FLAGS, MPG123_GAPLESS, 0);
-    EXPECT_EQ(mpg123_open(h, path.c_str()), MPG123_OK);
+    mpg123_handle* h = openPlain(path);
     EXPECT_EQ(mpg123_scan(h), MPG123_OK);
     const off_t length = mpg123_length(h);
     mpg123_close(h);

@@ -48,7 +48,16 @@ TEST(Unicode, CodePointsCaseAndDigits) {
     const uint8_t latin1[] = {'C', 'a', 'f', 0xE9};
     EXPECT_EQ(fromLatin1(latin1, 4), "Caf\u00e9");
     EXPECT_EQ(firstCodePoints("\u00e9\u00e9\u00e9", 2), "\u00e9\u00e9");
+    EXPECT_EQ(firstCodePoints("a\xff", 2), "a\xff");  // whole: kept as it is
+    EXPECT_EQ(firstCodePoints("a\xff\xff", 2), "a\uFFFD");
     EXPECT_EQ(codePointCount("\u00e9t\u00e9"), 3u);
+    EXPECT_EQ(codePointCount("a\xff\xc3"), 3u);
+    // "Playlist=\u00e9" is 10 characters in 11 bytes; a malformed byte counts as one.
+    EXPECT_FALSE(hasMoreCodePoints("Playlist=", 0, 9));
+    EXPECT_TRUE(hasMoreCodePoints("Playlist=\u00e9", 0, 9));
+    EXPECT_FALSE(hasMoreCodePoints("x;\u00e9", 2, 1));
+    EXPECT_TRUE(hasMoreCodePoints("x;\u00e9\xff", 2, 1));
+    EXPECT_FALSE(hasMoreCodePoints("ab", 5, 0));  // from beyond the end
     EXPECT_EQ(trimText(std::string("\x01 \tA b\0 ", 8)), "A b");
     EXPECT_EQ(lowerCaseText("\u00c9COLE \u0141\u00d3D\u0179"), "\u00e9cole \u0142\u00f3d\u017a");
     EXPECT_EQ(upperCaseText("stra\u00dfe \u00e0"), "STRA\u00dfE \u00c0");
