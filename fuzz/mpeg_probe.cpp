@@ -21,8 +21,6 @@ using namespace zarnv2::fuzz;
 
 namespace {
 
-constexpr bool kFrameCountMended = false;
-
 void checkInfo(const ProbedMPEGInfo& info) {
     const int layer = info.getLayer();
     FUZZ_CHECK(layer >= 1 && layer <= 3, std::to_string(layer));
@@ -54,10 +52,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // What the encode job makes of it (ZarnV2::getFrameNumber of an ".mp3").
     const int64_t samples = Pelmar::getMp3SampleNumber(file);
     FUZZ_CHECK(samples == (playtime ? toLong(static_cast<double>(*playtime) * 44.1) : 0), std::to_string(samples));
-    // The frame count of untrusted play times is being mended elsewhere (its
-    // "+ 1" overflows for counts past the int range, and a negative play time
-    // gives fewer than 1 frame): until then only the counts it takes.
-    if (!kFrameCountMended && (samples < 0 || samples / 944.0 >= 2147483647.0)) return 0;
     const int frames = ZarnV2Format::frameCount(samples);
     FUZZ_CHECK(frames >= 1, std::to_string(frames) + " frames for " + std::to_string(samples) + " samples");
     return 0;
