@@ -65,6 +65,27 @@ void fail(const std::string& what) {
 
 void unexpected(std::exception_ptr e) { fail("unexpected failure: " + ErrorReport::of(e).text()); }
 
+namespace {
+
+size_t openFileCount() {
+    size_t n = 0;
+    std::error_code ec;
+    for (auto it = std::filesystem::directory_iterator("/proc/self/fd", ec); !ec && it != std::filesystem::end(it);
+         it.increment(ec)) {
+        ++n;
+    }
+    return n;
+}
+
+}  // namespace
+
+OpenFiles::OpenFiles() : before_(openFileCount()) {}
+
+OpenFiles::~OpenFiles() {
+    const size_t after = openFileCount();
+    if (after != before_) fail(std::to_string(after - before_) + " files left open");
+}
+
 const std::string& scratch() { return scratchPath(); }
 
 void writeFile(const std::string& path, const uint8_t* data, size_t size) {

@@ -5,6 +5,7 @@
 //
 // Every target runs in a scratch folder of its own (the working directory,
 // removed at exit), so that what the code writes by bare names lands there.
+// The targets whose readers open files also check that none is left open.
 
 #include "platform/Throwable.h"
 
@@ -53,6 +54,19 @@ bool returns(F&& f) {
         unexpected(e);
     }
 }
+
+// Counts the process's open files over its lifetime: a reader that leaves a
+// file open is a finding.
+class OpenFiles {
+public:
+    OpenFiles();
+    ~OpenFiles();
+    OpenFiles(const OpenFiles&) = delete;
+    OpenFiles& operator=(const OpenFiles&) = delete;
+
+private:
+    size_t before_;
+};
 
 // The scratch folder, an absolute path ending in "/".
 const std::string& scratch();

@@ -79,6 +79,7 @@ void checkWav(const std::vector<uint8_t>& wav, int frames) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const OpenFiles files;
     std::vector<uint8_t> file(data, data + size);
     if (file.size() >= 4) {
         int32_t n = static_cast<int32_t>((uint32_t{file[0]} << 24) | (file[1] << 16) | (file[2] << 8) | file[3]);

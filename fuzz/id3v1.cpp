@@ -31,6 +31,7 @@ ID3Tag readBack(const std::string& path, const ID3Tag& written, size_t length) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const OpenFiles files;
     const std::string path = scratch() + "tagged.mp3";
     writeFile(path, data, size);
     std::optional<ID3Tag> tag;

@@ -28,6 +28,7 @@ void checkVersion(const Manifest& m, const char* name) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const OpenFiles files;
     std::optional<Manifest> read;
     ByteArrayInputStream in(std::vector<uint8_t>(data, data + size));
     const bool ok = returns<IOException>([&] { read = Manifest::read(in); });

@@ -35,6 +35,7 @@ void checkInfo(const ProbedMPEGInfo& info) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const OpenFiles files;
     const std::string path = scratch() + "probe.mp3";
     writeFile(path, data, size);
     const File file(path);

@@ -59,6 +59,7 @@ void checkStoreReadsBack(const Properties& read) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const OpenFiles files;
     std::filesystem::create_directory(scratch() + "null");
     writeFile(scratch() + "null/" + ConfigProperties::configFile, data, size);
     if (!returns<>([] { ConfigProperties::readConfigProps(); })) return 0;

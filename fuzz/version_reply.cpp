@@ -27,6 +27,7 @@ std::optional<int32_t> number(const std::optional<std::string>& v) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const OpenFiles files;
     const std::string reply = scratch() + "version";
     writeFile(reply, data, size);
     std::optional<std::string> offered;

@@ -65,6 +65,7 @@ std::optional<Sound> readSound(Open open) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const OpenFiles files;
     const std::string path = scratch() + "input.wav";
     writeFile(path, data, size);
     const File file(path);

@@ -70,6 +70,7 @@ void checkFileEntry(const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const OpenFiles files;
     checkHeader(data, size);
     checkFileEntry(data, size);
     return 0;
