@@ -81,7 +81,7 @@ std::shared_ptr<DecodeThread> DecodeThread::launch(std::shared_ptr<JobReport> d,
 }
 
 DecodeThread::DecodeThread(std::shared_ptr<JobReport> d, File in, File out)
-    : d(std::move(d)), in(std::move(in)), out(std::move(out)) {}
+    : d(std::move(d)), in(std::move(in)), out(std::move(out)), files(JobFiles::claim(this->in, this->out)) {}
 
 void DecodeThread::stop(int) { stopped = true; }
 
@@ -89,6 +89,7 @@ void DecodeThread::run() {
     setPriority(MIN_PRIORITY);
     Streams s;
     try {
+        files.check();  // files another job has: refused before anything is touched
         decodeFile(s);
         s.close();
     } catch (...) {
@@ -99,6 +100,7 @@ void DecodeThread::run() {
             // the failure that ended the run has been shown
         }
     }
+    files.release();
     d->finished();
     finished = true;
 }

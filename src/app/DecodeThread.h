@@ -3,6 +3,7 @@
 // at the lowest priority. It shows its progress, speed, failures and end
 // through a JobReport and knows no widget.
 
+#include "app/JobFiles.h"
 #include "app/JobReport.h"
 #include "platform/File.h"
 #include "platform/Thread.h"
@@ -18,6 +19,7 @@ public:
     static std::shared_ptr<DecodeThread> launch(std::shared_ptr<JobReport> d, File in, File out);
 
     // Does not start the thread (launch does; or std::make_shared, then start).
+    // Claims the two files at once; a refusal is shown when the job runs.
     DecodeThread(std::shared_ptr<JobReport> d, File in, File out);
 
     // Asks the job to end after the frame it is decoding; returns at once.
@@ -36,6 +38,7 @@ private:
     std::shared_ptr<JobReport> d;
     File in;
     File out;
+    JobFiles::Claim files;  // taken when the job is made, in the order the jobs are asked for
     std::atomic<bool> finished{false};
     std::atomic<bool> stopped{false};
     std::atomic<int> framesDecoded{0};

@@ -151,7 +151,11 @@ std::shared_ptr<EncodeThread> EncodeThread::launch(std::shared_ptr<JobReport> e,
 }
 
 EncodeThread::EncodeThread(std::shared_ptr<JobReport> e, File in, File out, int bitrate)
-    : e(std::move(e)), bitrate(bitrate), in(std::move(in)), out(std::move(out)) {}
+    : e(std::move(e)),
+      bitrate(bitrate),
+      in(std::move(in)),
+      out(std::move(out)),
+      files(JobFiles::claim(this->in, this->out)) {}
 
 void EncodeThread::stop(int) { stopped = true; }
 
@@ -159,11 +163,13 @@ void EncodeThread::run() {
     setPriority(MIN_PRIORITY);
     Streams s(out, bitrate);
     try {
+        files.check();  // files another job has: refused before anything is touched
         encodeFile(s);
     } catch (...) {
         e->failed(std::current_exception());
         s.closeAfterFailure();
     }
+    files.release();
     e->finished();
     finished = true;
 }
@@ -176,8 +182,10 @@ void EncodeThread::encodeFile(Streams& s) {
     const int frames = ZarnV2::getFrameNumber(in);
     OutputStream& output = s.createOutput(frames);
 
+    FrameWorkers workers;  // started before the clock: frame 0's time is its reads only
     const int64_t start = currentTimeMillis();
     int64_t last = currentTimeMillis();
+    int64_t firstRead = last;  // when frame 0's input had been read
     const size_t tailBytes = 2 * static_cast<size_t>(channels) * ZarnV2::tailleTransition;
     const size_t mainBytes = 2 * static_cast<size_t>(channels) * MAIN_SAMPLES;
     // The input is read here in frame order, its frames are coded ahead on
@@ -185,7 +193,7 @@ void EncodeThread::encodeFile(Streams& s) {
     // bytes only (the previous tail is the previous block's next tail), so
     // frames need nothing from each other.
     std::vector<uint8_t> prev(tailBytes, 0);  // the previous tail of the first block is silence
-    const auto read = [&s, &prev, tailBytes, mainBytes](int i, EncodedFrame& f) {
+    const auto read = [&s, &prev, &firstRead, tailBytes, mainBytes](int i, EncodedFrame& f) {
         f.index = i;
         f.prev = prev;
         f.main.assign(mainBytes, 0);
@@ -193,8 +201,8 @@ void EncodeThread::encodeFile(Streams& s) {
         s.read(f.main);
         s.read(f.next);
         prev = f.next;
+        if (i == 0) firstRead = currentTimeMillis();
     };
-    FrameWorkers workers;
     Frames pipeline(workers, frames, read, encodeFrame(bitrate, stereo), BATCH);
     int i = 0;
     while (i < frames) {
@@ -205,7 +213,8 @@ void EncodeThread::encodeFile(Streams& s) {
         // A failure to read frame i's input shows here, before its progress.
         const EncodedFrame& f = pipeline.take(i);
         if (i % 10 == 0) {
-            const int64_t elapsed = currentTimeMillis() - last;
+            // Frame 0 is timed to the end of its own reads, not of the read-ahead.
+            const int64_t elapsed = (i == 0 ? firstRead : currentTimeMillis()) - last;
             last = currentTimeMillis();
             e->speed(speedText("Real-time encoding speed: ", jobSpeed(elapsed, 10)));
         }

@@ -3,6 +3,7 @@
 // its own at the lowest priority. It shows its progress, speed, failures and
 // end through a JobReport and knows no widget.
 
+#include "app/JobFiles.h"
 #include "app/JobReport.h"
 #include "platform/File.h"
 #include "platform/Thread.h"
@@ -21,6 +22,7 @@ public:
     static std::shared_ptr<EncodeThread> launch(std::shared_ptr<JobReport> e, File in, File out, int bitrate);
 
     // Does not start the thread (launch does; or std::make_shared, then start).
+    // Claims the two files at once; a refusal is shown when the job runs.
     EncodeThread(std::shared_ptr<JobReport> e, File in, File out, int bitrate);
 
     // Asks the job to stop before its next frame; dropped while the job has
@@ -43,6 +45,7 @@ private:
     int bitrate;
     File in;
     File out;
+    JobFiles::Claim files;  // taken when the job is made, in the order the jobs are asked for
     std::atomic<bool> finished{false};
     std::atomic<bool> stopped{false};
     std::atomic<int> framesEncoded{0};

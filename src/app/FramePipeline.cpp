@@ -1,5 +1,7 @@
 #include "app/FramePipeline.h"
 
+#include "platform/Throwable.h"
+
 #include <algorithm>
 #include <thread>
 
@@ -16,7 +18,9 @@ protected:
             try {
                 task();
             } catch (...) {
-                // tasks keep their failures; nothing may end a worker
+                // Tasks keep their failures; one that escapes is written out
+                // and the worker goes on.
+                printUncaught("a frame worker", std::current_exception());
             }
             task = nullptr;
         }

@@ -7,6 +7,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QThread>
+#include <QTimer>
 #include <QUrl>
 
 #include <memory>
@@ -21,7 +22,7 @@ struct Fetched {
     std::optional<std::string> error;
 };
 
-Fetched fetch(const QUrl& url, int64_t maxBytes, int timeoutMs) {
+Fetched fetch(const QUrl& url, int64_t maxBytes, int timeoutMs, int deadlineMs) {
     Fetched out;
     QNetworkAccessManager manager;
     QNetworkRequest request(url);
@@ -34,11 +35,23 @@ Fetched fetch(const QUrl& url, int64_t maxBytes, int timeoutMs) {
             reply->abort();
         }
     });
+    // The stall timeout restarts with every byte: the whole request has a deadline too.
+    bool late = false;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, reply, [&] {
+        late = true;
+        reply->abort();
+    });
+    deadline.start(deadlineMs);
     QEventLoop loop;
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     if (!reply->isFinished()) loop.exec();
+    deadline.stop();
     if (tooLarge) {
         out.error = "more than " + std::to_string(maxBytes) + " bytes at " + url.toString().toStdString();
+    } else if (late) {
+        out.error = "no whole answer within " + std::to_string(deadlineMs) + " ms from " + url.toString().toStdString();
     } else if (reply->error() != QNetworkReply::NoError) {
         out.error = reply->errorString().toStdString();
     } else {
@@ -59,7 +72,7 @@ std::unique_ptr<InputStream> NetworkStreamHandler::openStream(const URL& url) {
     }
     Fetched result;
     std::unique_ptr<QThread> worker(QThread::create(
-        [&result, &address, this] { result = fetch(address, maxBytes_, timeoutMs_); }));
+        [&result, &address, this] { result = fetch(address, maxBytes_, timeoutMs_, deadlineMs_); }));
     worker->start();
     worker->wait();
     if (result.error) throw IOException(*result.error);

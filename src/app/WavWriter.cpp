@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 
 namespace zarnv2 {
 
@@ -63,6 +64,7 @@ void WavWriter::write(int b) {
 
 void WavWriter::write(const uint8_t* b, int len) {
     if (closed_) throw IOException("Stream Closed");
+    if (failed_) throw IOException("Stream failed: an earlier write did not reach the file");
     const int64_t n = std::min<int64_t>(len, std::max<int64_t>(0, declared_ - written_));
     if (n <= 0) return;
     if (!headerOut_) {
@@ -72,7 +74,7 @@ void WavWriter::write(const uint8_t* b, int len) {
     }
     if (buf_.size() + static_cast<size_t>(n) > BUFFER_SIZE) drain();
     if (static_cast<size_t>(n) >= BUFFER_SIZE) {
-        file_.write(b, static_cast<int>(n));
+        put(b, static_cast<int>(n));
     } else {
         buf_.insert(buf_.end(), b, b + n);
     }
@@ -81,8 +83,23 @@ void WavWriter::write(const uint8_t* b, int len) {
 
 void WavWriter::drain() {
     if (buf_.empty()) return;
-    file_.write(buf_.data(), static_cast<int>(buf_.size()));
+    try {
+        put(buf_.data(), static_cast<int>(buf_.size()));
+    } catch (...) {
+        buf_.clear();  // what failed is never written again
+        throw;
+    }
     buf_.clear();
+}
+
+void WavWriter::put(const uint8_t* b, int len) {
+    try {
+        file_.write(b, len);
+    } catch (...) {
+        // Some of the bytes may be in the file: nothing may follow them.
+        failed_ = true;
+        throw;
+    }
 }
 
 void WavWriter::flush() {
@@ -103,16 +120,36 @@ void WavWriter::putHeaderSizes(int64_t dataLength, int64_t padding) {
 void WavWriter::close() {
     if (closed_) return;
     closed_ = true;
+    std::exception_ptr failure;
     try {
-        const int64_t padding = written_ % 2;
-        if (padding != 0) buf_.push_back(0);
-        drain();
-        if (headerOut_ && written_ < declared_) putHeaderSizes(written_, padding);
+        if (!failed_) {
+            const int64_t padding = written_ % 2;
+            if (padding != 0) buf_.push_back(0);
+            drain();
+            if (headerOut_ && written_ < declared_) putHeaderSizes(written_, padding);
+        }
     } catch (...) {
-        file_.close();
-        throw;
+        failure = std::current_exception();
+        failed_ = true;  // the sizes too may not have been patched
+    }
+    try {
+        if (failed_) keepWhatTheFileHolds();
+    } catch (...) {
+        if (!failure) failure = std::current_exception();
     }
     file_.close();
+    if (failure) std::rethrow_exception(failure);
+}
+
+void WavWriter::keepWhatTheFileHolds() {
+    const int64_t held = file_.length();
+    if (held < HEADER_SIZE) {
+        file_.setLength(0);  // not even a whole header: no WAV at all
+        return;
+    }
+    const int64_t data = (held - HEADER_SIZE) / 4 * 4;
+    file_.setLength(HEADER_SIZE + data);
+    putHeaderSizes(data, 0);
 }
 
 }  // namespace zarnv2

@@ -22,7 +22,11 @@
 // L is declared when the writer is made. The header goes out with the first
 // data, so a file that receives none stays empty. A file that ends short of L
 // (a stopped or failed decode) gets its two sizes patched to what it holds on
-// closing; a complete one is left as written.
+// closing; a complete one is left as written. After a write to the file has
+// failed (a full disk, an I/O error), nothing more is written: what failed is
+// not tried again, and closing cuts the data to the whole sample frames that
+// reached the file and declares exactly those (a file without a whole header
+// is emptied).
 
 #include "platform/FileStreams.h"
 #include "platform/Streams.h"
@@ -54,7 +58,7 @@ public:
     using OutputStream::write;
     void flush() override;
     // Pads an odd data length with one zero byte, patches the sizes of a short
-    // file and closes it. Closing twice does nothing.
+    // or failed file and closes it. Closing twice does nothing.
     void close() override;
 
     int64_t getDataWritten() const { return written_; }
@@ -63,7 +67,9 @@ public:
 
 private:
     void drain();
+    void put(const uint8_t* b, int len);  // to the file; a failure marks the writer failed
     void putHeaderSizes(int64_t dataLength, int64_t padding);
+    void keepWhatTheFileHolds();
 
     int64_t declared_;  // checked before the file is opened
     RandomAccessFile file_;
@@ -71,6 +77,7 @@ private:
     int64_t written_ = 0;
     bool headerOut_ = false;
     bool closed_ = false;
+    bool failed_ = false;  // a write to the file failed
 };
 
 }  // namespace zarnv2

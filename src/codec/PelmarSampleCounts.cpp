@@ -1,6 +1,9 @@
-// The sample counts of input files. Each answers every failure with its own
-// value instead of failing: the encoder tab shows the count as a duration and
-// the encode job turns it into the frame count of the header.
+// The sample counts of input files. Each answers a file it cannot count (an
+// unreadable or damaged file, a division by zero: the program's own
+// exceptions) with its own value instead of failing: the encoder tab shows
+// the count as a duration and the encode job turns it into the frame count of
+// the header. Anything else (out of memory, say) is no answer about the file
+// and goes on to the caller.
 
 #include "codec/Pelmar.h"
 
@@ -43,7 +46,7 @@ int64_t sampleFrames(const File& f) {
 int64_t Pelmar::getSampleNumber(const File& f) {
     try {
         return sampleFrames(f);
-    } catch (...) {
+    } catch (const Exception&) {
         return -1;
     }
 }
@@ -52,7 +55,7 @@ int64_t Pelmar::getMp3SampleNumber(const File& f) {
     try {
         const MP3Object entry(f.getPath());  // prints its own error line when it fails
         return toLong(static_cast<double>(entry.getPlaytimeMillis()) * 44.1);
-    } catch (...) {
+    } catch (const Exception&) {
         return 0;
     }
 }
@@ -63,7 +66,7 @@ int64_t Pelmar::getByteNumber(const File& f) {
         const int64_t n = audioBytes(*ais);
         ais->close();
         return n;
-    } catch (...) {
+    } catch (const Exception&) {
         return -1;
     }
 }
@@ -74,7 +77,7 @@ int64_t Pelmar::getLength(const File& f) {
         const int64_t n = in.available();
         in.close();
         return n;
-    } catch (...) {
+    } catch (const Exception&) {
         return 0;
     }
 }

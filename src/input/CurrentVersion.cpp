@@ -85,11 +85,14 @@ std::optional<std::string> CurrentVersion::getNewVersion(const std::string& vers
         const std::optional<std::string> minor = props.getProperty("plexo.minor.version");
         const int32_t M = parseValue(major);
         const int32_t current = majorVersion;
-        // A missing minor value fails the check also when only the major one
-        // decides: the offered version is written with both.
-        if (!minor) throw NumberFormatException("null");
-        newer = current < M || (current == M && minorVersion < parseInt(*minor));
-        offered = *major + "." + *minor;
+        // The minor value is read only when it is needed: an older major
+        // version needs none. A newer one is offered with both values, so a
+        // missing minor value fails the check there.
+        if (current <= M) {
+            if (!minor) throw NumberFormatException("null");
+            newer = current < M || minorVersion < parseInt(*minor);
+            offered = *major + "." + *minor;
+        }
     } catch (const std::exception&) {
         std::cout << ResourceStrings::get("NO_CHECK_VERSION") << std::endl;
         return std::nullopt;

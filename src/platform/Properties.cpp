@@ -3,7 +3,6 @@
 #include "platform/Unicode.h"
 
 #include <algorithm>
-#include <utility>
 
 namespace zarnv2 {
 
@@ -34,52 +33,87 @@ size_t Properties::size() const {
 
 namespace {
 
-bool isBlank(char32_t c) { return c == ' ' || c == '\t' || c == '\f'; }
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\f'; }
 
-// The logical lines of the text: comments and blank lines dropped, lines that
+// The physical lines of a stream, one at a time, without their ends ("\n",
+// "\r" or "\r\n"); each byte is one ISO 8859-1 character.
+class LineReader {
+public:
+    explicit LineReader(InputStream& in) : in_(in) {}
+
+    // False at the end of the stream, when no line is left.
+    bool next(std::string& line) {
+        line.clear();
+        int c = take();
+        if (c < 0) return false;
+        while (c >= 0 && c != '\n' && c != '\r') {
+            line += static_cast<char>(c);
+            c = take();
+        }
+        if (c == '\r') {
+            const int after = take();
+            if (after != '\n') putBack(after);
+        }
+        return true;
+    }
+
+private:
+    int take() {
+        if (!held_) return in_.read();
+        held_ = false;
+        return heldByte_;
+    }
+    void putBack(int c) {
+        held_ = true;
+        heldByte_ = c;
+    }
+
+    InputStream& in_;
+    bool held_ = false;
+    int heldByte_ = -1;
+};
+
+// The logical lines of a stream: comments and blank lines dropped, lines that
 // end in an odd number of backslashes joined with the next one (whose leading
-// blanks are dropped).
-std::vector<std::u32string> logicalLines(const std::u32string& text) {
-    std::vector<std::u32string> lines;
-    std::u32string line;
+// blanks are dropped). Each line is handed to `f` as soon as it is whole.
+template <typename F>
+void forEachLogicalLine(InputStream& in, F f) {
+    LineReader lines(in);
+    std::string part, line;
     bool continuing = false;
-    size_t i = 0;
-    while (i < text.size()) {
-        size_t end = i;
-        while (end < text.size() && text[end] != '\n' && text[end] != '\r') ++end;
-        std::u32string part = text.substr(i, end - i);
-        i = end;
-        if (i < text.size()) i += (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ? 2 : 1;
+    while (lines.next(part)) {
         size_t start = 0;
         while (start < part.size() && isBlank(part[start])) ++start;
-        part.erase(0, start);
-        if (!continuing && (part.empty() || part[0] == '#' || part[0] == '!')) continue;
+        if (!continuing && (start == part.size() || part[start] == '#' || part[start] == '!')) continue;
         size_t slashes = 0;
-        while (slashes < part.size() && part[part.size() - 1 - slashes] == '\\') ++slashes;
+        while (slashes < part.size() - start && part[part.size() - 1 - slashes] == '\\') ++slashes;
         continuing = slashes % 2 == 1;
-        if (continuing) part.pop_back();
-        line += part;
-        if (!continuing) lines.push_back(std::exchange(line, {}));
+        line.append(part, start, part.size() - start - (continuing ? 1 : 0));
+        if (!continuing) {
+            f(line);
+            line.clear();
+        }
     }
-    if (continuing) lines.push_back(line);
-    return lines;
+    if (continuing) f(line);
 }
 
-int hexDigit(char32_t c) {
-    if (c >= '0' && c <= '9') return static_cast<int>(c - '0');
-    if (c >= 'a' && c <= 'f') return static_cast<int>(c - 'a' + 10);
-    if (c >= 'A' && c <= 'F') return static_cast<int>(c - 'A' + 10);
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
 }
 
-std::string unescape(const std::u32string& s) {
+char32_t latin1(char c) { return static_cast<char32_t>(static_cast<unsigned char>(c)); }
+
+std::string unescape(const std::string& s) {
     std::u32string out;
     for (size_t i = 0; i < s.size(); ++i) {
         if (s[i] != '\\' || i + 1 == s.size()) {
-            out += s[i];
+            out += latin1(s[i]);
             continue;
         }
-        const char32_t c = s[++i];
+        const char c = s[++i];
         switch (c) {
             case 't': out += '\t'; break;
             case 'n': out += '\n'; break;
@@ -95,11 +129,11 @@ std::string unescape(const std::u32string& s) {
                     out += v;
                     i += 4;
                 } else {
-                    out += c;
+                    out += latin1(c);
                 }
                 break;
             }
-            default: out += c;
+            default: out += latin1(c);
         }
     }
     return toUtf8(out);
@@ -108,9 +142,8 @@ std::string unescape(const std::u32string& s) {
 }  // namespace
 
 void Properties::load(InputStream& in) {
-    std::u32string text;
-    for (int c = in.read(); c >= 0; c = in.read()) text += static_cast<char32_t>(c);
-    for (const std::u32string& line : logicalLines(text)) {
+    // Line by line: a large file costs no more than its longest line.
+    forEachLogicalLine(in, [this](const std::string& line) {
         size_t k = 0;
         while (k < line.size() && line[k] != '=' && line[k] != ':' && !isBlank(line[k])) k += line[k] == '\\' ? 2 : 1;
         k = std::min(k, line.size());
@@ -119,7 +152,7 @@ void Properties::load(InputStream& in) {
         if (v < line.size() && (line[v] == '=' || line[v] == ':')) ++v;
         while (v < line.size() && isBlank(line[v])) ++v;
         setProperty(unescape(line.substr(0, k)), unescape(line.substr(v)));
-    }
+    });
 }
 
 }  // namespace zarnv2

@@ -17,6 +17,14 @@ namespace zarnv2 {
 
 namespace {
 
+// Where a seek goes; -1 (a place no seek reaches) when the sum does not fit.
+// The offsets come from the file's own header (64-bit sizes in RF64 files)
+// and may be anything.
+int64_t target(int64_t base, int64_t offset) {
+    int64_t to = 0;
+    return __builtin_add_overflow(base, offset, &to) ? -1 : to;
+}
+
 // Where libsndfile reads from: a file, or the bytes of a stream held in memory.
 class Source {
 public:
@@ -40,7 +48,7 @@ public:
     int64_t length() override { return raf_.length(); }
     int64_t seek(int64_t offset, int whence) override {
         const int64_t base = whence == SEEK_CUR ? raf_.getFilePointer() : whence == SEEK_END ? raf_.length() : 0;
-        raf_.seek(base + offset);
+        raf_.seek(target(base, offset));
         return raf_.getFilePointer();
     }
     int64_t read(void* ptr, int64_t count) override {
@@ -65,8 +73,9 @@ public:
     int64_t length() override { return static_cast<int64_t>(data_.size()); }
     int64_t seek(int64_t offset, int whence) override {
         const int64_t base = whence == SEEK_CUR ? pos_ : whence == SEEK_END ? length() : 0;
-        if (base + offset < 0) return -1;
-        pos_ = base + offset;
+        const int64_t to = target(base, offset);
+        if (to < 0) return -1;
+        pos_ = to;
         return pos_;
     }
     int64_t read(void* ptr, int64_t count) override {
@@ -167,7 +176,14 @@ class SndfileDataStream : public InputStream {
 public:
     explicit SndfileDataStream(std::unique_ptr<Source> source) : source_(std::move(source)) {
         sndfile_ = sf_open_virtual(&virtualIO, SFM_READ, &info_, source_.get());
-        source_->rethrow();
+        try {
+            // libsndfile may hand out an open file although a read or seek of
+            // its own failed on the way.
+            source_->rethrow();
+        } catch (...) {
+            close();
+            throw;
+        }
         if (!sndfile_) {
             throw UnsupportedAudioFileException(std::string("File of unsupported format: ") + sf_strerror(nullptr));
         }

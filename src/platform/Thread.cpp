@@ -3,6 +3,7 @@
 #include "platform/Throwable.h"
 
 #include <chrono>
+#include <cstdio>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <thread>
@@ -23,7 +24,11 @@ void Thread::start() {
         try {
             self->run();
         } catch (...) {
-            // run handles its own failures; nothing may escape a thread's top.
+            // run reports its own failures; one that escapes it ends the
+            // thread here and is written out, never dropped.
+            char where[32];
+            std::snprintf(where, sizeof where, "thread %ld", self->tid_.load());
+            printUncaught(where, std::current_exception());
         }
         std::lock_guard<std::mutex> lock(self->m_);
         self->running_ = false;

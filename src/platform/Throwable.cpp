@@ -1,8 +1,11 @@
 #include "platform/Throwable.h"
 
+#include "platform/StackResolver.h"
+
 #include <boost/core/demangle.hpp>
 #include <boost/stacktrace.hpp>
 
+#include <cstdio>
 #include <mutex>
 #include <typeinfo>
 
@@ -103,22 +106,32 @@ StackFrame toStackFrame(const std::string& symbol, const std::string& sourceFile
     return f;
 }
 
+namespace {
+
+std::vector<StackFrame> resolve(const boost::stacktrace::stacktrace& raw) {
+    std::vector<StackFrame> frames;
+    bool leading = true;
+    for (const boost::stacktrace::frame& f : raw) {
+        // Return addresses point behind the call, possibly past the end of
+        // the calling function: look up the call instruction instead.
+        const boost::stacktrace::frame fr(static_cast<const char*>(f.address()) - 1);
+        std::string symbol = fr.name();
+        if (leading && isThrowMachinery(symbol)) continue;
+        leading = false;
+        if (symbol.empty()) continue;
+        if (symbol == "_start" || symbol.rfind("__libc_start", 0) == 0) break;
+        frames.push_back(toStackFrame(symbol, fr.source_file(), static_cast<int>(fr.source_line())));
+    }
+    return frames;
+}
+
+}  // namespace
+
 const std::vector<StackFrame>& Throwable::getStackTrace() const {
     Trace& t = *trace_;
     std::call_once(t.resolved, [&t] {
         if (!t.frames.empty()) return;
-        bool leading = true;
-        for (const boost::stacktrace::frame& raw : t.raw) {
-            // Return addresses point behind the call, possibly past the end of
-            // the calling function: look up the call instruction instead.
-            const boost::stacktrace::frame fr(static_cast<const char*>(raw.address()) - 1);
-            std::string symbol = fr.name();
-            if (leading && isThrowMachinery(symbol)) continue;
-            leading = false;
-            if (symbol.empty()) continue;
-            if (symbol == "_start" || symbol.rfind("__libc_start", 0) == 0) break;
-            t.frames.push_back(toStackFrame(symbol, fr.source_file(), static_cast<int>(fr.source_line())));
-        }
+        StackResolver::run([&t] { t.frames = resolve(t.raw); });
     });
     return t.frames;
 }
@@ -159,6 +172,19 @@ std::string ErrorReport::text() const {
              ":" + std::to_string(f.lineNumber) + ")\n";
     }
     return s;
+}
+
+void printUncaught(const char* where, std::exception_ptr e) noexcept {
+    try {
+        const std::string line = std::string("Exception in ") + where + ": " + ErrorReport::of(e).text();
+        std::fputs(line.c_str(), stderr);
+    } catch (...) {
+        // Describing it failed too (out of memory): say at least where, allocating nothing.
+        std::fputs("Exception in ", stderr);
+        std::fputs(where, stderr);
+        std::fputs(" that could not be described\n", stderr);
+    }
+    std::fflush(stderr);
 }
 
 }  // namespace zarnv2

@@ -89,4 +89,9 @@ struct ErrorReport {
     std::string text() const;
 };
 
+// For a failure that nothing else reports (one that escaped a thread's top):
+// "Exception in <where>: " and its text as the error dialog shows it, on
+// standard error. Never throws.
+void printUncaught(const char* where, std::exception_ptr e) noexcept;
+
 }  // namespace zarnv2

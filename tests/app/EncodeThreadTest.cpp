@@ -15,6 +15,8 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 
@@ -260,6 +262,33 @@ TEST_F(EncodeJob, Mp3InputEncodesAndDecodesToItsPlayTime) {
     ASSERT_TRUE(decodeReport->eventsStartingWith("failed").empty());
     const int64_t decodedSamples = (static_cast<int64_t>(readBytes(decoded).size()) - 46) / 4;
     EXPECT_LE(std::abs(decodedSamples - playSamples), N);
+}
+
+// The first speed figure times the reads of frame 0 alone: an MP3 input
+// decodes hundreds of frames ahead for the workers, which once made a job
+// at 1000x show a first figure of a few x. Frame 0's reads take a
+// millisecond or two at most: the figure is "In" (infinite) or at least 50x
+// (best of three runs, against a busy machine).
+TEST_F(EncodeJob, FirstSpeedCoversTheFirstFramesReadsOnly) {
+    const std::string wav = dir.file("tone.wav");
+    writeWav(wav, 2, 44100, musicLike(44100 * 20, 2));
+    in = dir.file("tone.mp3");
+    ASSERT_EQ(std::system(("lame --quiet -b 128 '" + wav + "' '" + in + "'").c_str()), 0);
+    testing::internal::CaptureStdout();  // the catalog entry's lines
+    double best = 0;
+    std::string seen;
+    for (int run = 0; run < 3; ++run) {
+        report = std::make_shared<RecordingJobReport>();
+        this->run();
+        const std::string first = report->eventsStartingWith("speed").at(0);
+        const std::string label = "speed Real-time encoding speed: ";
+        ASSERT_EQ(first.rfind(label, 0), 0u) << first;
+        const std::string figure = first.substr(label.size(), first.size() - label.size() - 1);
+        seen += figure + " ";
+        best = std::max(best, figure == "In" ? INFINITY : std::stod(figure));
+    }
+    testing::internal::GetCapturedStdout();
+    EXPECT_GE(best, 50.0) << seen;
 }
 
 TEST_F(EncodeJob, TwoEncodesAndADecodeAtOnceGiveWhatEachGivesAlone) {

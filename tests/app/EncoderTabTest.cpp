@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace zarnv2;
 using namespace zarnv2::test;
 
@@ -417,4 +419,81 @@ TEST_F(EncoderTab, BothEncodersAndTheDecoderRunAtOnce) {
     EXPECT_EQ(cancelled.size(), 8 + static_cast<size_t>(be32(cancelled, 0)) * 351);
     EXPECT_TRUE(readBytes(dir.file("song.zarnv2")) == readBytes(dir.file("alone.zarnv2")));
     EXPECT_EQ(readBytes(dir.file("input.decoded.wav")).size(), 46u + 601 * 3776);
+}
+
+// While an encode runs, no other job of the program may write its output or
+// its input, nor read its output: each such start is refused in the error
+// dialog and touches nothing, and the running job goes on unharmed. Once it
+// has ended, its files are free again.
+TEST_F(EncoderTab, NoSecondJobOnAFileThatARunningJobUses) {
+    ZarnV2Encoder* e1 = window->encoder1;
+    ZarnV2Encoder* e2 = window->encoder2;
+    ZarnV2Decoder* d = window->decoder;
+    // Four hours of silence (a hole in the file): the encode runs for seconds.
+    const std::string input = dir.file("song.decoded.wav");
+    writeSilentWav(input, 2, int64_t{44100} * 3600 * 4);
+    const std::string output = dir.file("song.decoded.zarnv2");
+    EncodeThread::launch(std::make_shared<RecordingJobReport>(), File(wav("song.wav", 944 * 30)),
+                         File(dir.file("song.zarnv2")), 128)
+        ->join();  // a file for the decoder whose proposal is the encode's input
+    choose(e1, input);
+    QTest::mouseClick(e1->encode, Qt::LeftButton);
+    expectRunning(e1);
+
+    struct Case {
+        std::function<void()> start;  // chooses the file and presses the tab's button
+        std::function<bool()> idle;
+        std::string refusal;
+    };
+    const Case cases[] = {
+        {[&] {  // the other encoder on the same input proposes the same output
+             choose(e2, input);
+             QTest::mouseClick(e2->encode, Qt::LeftButton);
+         },
+         [&] { return e2->encode->text() == "Encode" && e2->open->isEnabled(); },
+         output + " is being written by another job"},
+        {[&] {  // the decoder's output is the encode's input
+             chooser.answer(dir.file("song.zarnv2"));
+             QTest::mouseClick(d->open, Qt::LeftButton);
+             ASSERT_EQ(d->f2->getPath(), input);
+             QTest::mouseClick(d->decode, Qt::LeftButton);
+         },
+         [&] { return d->decode->text() == "Decode" && d->open->isEnabled(); },
+         input + " is being read by another job"},
+        {[&] {  // the decoder's input is the encode's output
+             chooser.answer(output);
+             QTest::mouseClick(d->open, Qt::LeftButton);
+             QTest::mouseClick(d->decode, Qt::LeftButton);
+         },
+         [&] { return d->decode->text() == "Decode" && d->open->isEnabled(); },
+         output + " is being written by another job"},
+    };
+    for (const Case& c : cases) {
+        c.start();
+        ASSERT_TRUE(QTest::qWaitFor([] { return openViewer() != nullptr; }, 20000)) << c.refusal;
+        ThrowableViewer* viewer = openViewer();
+        EXPECT_EQ(viewer->windowTitle(), "IOException");
+        EXPECT_TRUE(viewer->ta->toPlainText().startsWith(QString::fromStdString("IOException " + c.refusal + "\n")))
+            << viewer->ta->toPlainText().toStdString();
+        QTest::mouseClick(viewer->b, Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor(c.idle, 20000)) << c.refusal;
+        expectRunning(e1);
+        ASSERT_TRUE(e1->et->isAlive()) << "the encode ended too soon for the test";
+    }
+    EXPECT_EQ(std::filesystem::file_size(input), 44 + uint64_t{44100} * 3600 * 4 * 4);  // untouched
+    EXPECT_FALSE(std::filesystem::exists(dir.file("song.decoded.decoded.wav")));
+
+    QTest::mouseClick(e1->encode, Qt::LeftButton);  // "Cancel"
+    ASSERT_TRUE(waitUntilIdle(e1));
+    const std::vector<uint8_t> bytes = readBytes(output);  // the first encode's frames alone
+    EXPECT_GT(be32(bytes, 0), 21);
+    EXPECT_EQ(bytes.size(), 8 + static_cast<size_t>(be32(bytes, 0)) * ZarnV2::nbOctets(be32(bytes, 4)));
+
+    // Ended: the other encoder may now write that output.
+    QTest::mouseClick(e2->encode, Qt::LeftButton);
+    expectRunning(e2);
+    ASSERT_TRUE(QTest::qWaitFor([e2] { return e2->sb->getVal() >= 1; }, 60000));
+    EXPECT_EQ(openViewer(), nullptr);
+    QTest::mouseClick(e2->encode, Qt::LeftButton);
+    ASSERT_TRUE(waitUntilIdle(e2));
 }

@@ -113,3 +113,16 @@ TEST(FramePipeline, EndingEarlyDropsTheWorkAheadWithoutWaitingForIt) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(worked.load(), atTheEnd);  // and nothing runs once the pipeline is gone
 }
+
+TEST(FrameWorkers, TaskThatThrowsIsWrittenOutAndTheWorkerGoesOn) {
+    std::atomic<int> ran{0};
+    testing::internal::CaptureStderr();
+    {
+        FrameWorkers workers(1);
+        workers.submit([] { throw IllegalStateException("lost task"); });
+        workers.submit([&ran] { ++ran; });
+    }  // runs what was submitted
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(ran, 1);
+    EXPECT_EQ(err.rfind("Exception in a frame worker: IllegalStateException lost task\n", 0), 0u) << err;
+}

@@ -25,6 +25,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <fstream>
 #include <mutex>
 #include <thread>
@@ -59,11 +60,13 @@ void send(QWidget* w, QEvent::Type type) {
 const QColor blue(0, 0, 255), green(0, 255, 0), red(255, 0, 0);
 
 // A one-thread HTTP server on 127.0.0.1 that answers each connection with
-// `response` (or holds it without answer when `response` is empty) and stops
-// when the test ends or after ten seconds.
+// `response` (or holds it without answer when `response` is empty; or sends
+// it one byte every `trickleMs` when that is given) and stops when the test
+// ends or after ten seconds.
 class LoopbackServer {
 public:
-    explicit LoopbackServer(std::string response) : response_(std::move(response)) {
+    explicit LoopbackServer(std::string response, int trickleMs = 0)
+        : response_(std::move(response)), trickleMs_(trickleMs) {
         fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in addr{};
         addr.sin_family = AF_INET;
@@ -114,6 +117,11 @@ private:
                 while (wait(c)) {
                     if (::read(c, buf, sizeof buf) <= 0) break;
                 }
+            } else if (trickleMs_ > 0) {
+                for (size_t i = 0; i < response_.size() && !stop_; ++i) {
+                    if (::send(c, response_.data() + i, 1, MSG_NOSIGNAL) <= 0) break;  // the client gave up
+                    std::this_thread::sleep_for(std::chrono::milliseconds(trickleMs_));
+                }
             } else {
                 (void)!::write(c, response_.data(), response_.size());
             }
@@ -122,6 +130,7 @@ private:
     }
 
     std::string response_;
+    int trickleMs_;
     int fd_ = -1;
     int port_ = 0;
     std::atomic<bool> stop_{false};
@@ -327,6 +336,35 @@ TEST(NetworkStreamHandler, FailsOnRefusedStalledAndOversizedAnswers) {
     }
     EXPECT_THROW(small.openStream(URL(closed)), IOException);
     EXPECT_THROW(small.openStream(URL("ftp://127.0.0.1/x")), IOException);
+}
+
+// A server that sends a byte every 50 ms never stalls the transfer; the
+// deadline of the whole request ends it, and the check reports that it
+// could not check.
+TEST(NetworkStreamHandler, TricklingServerMeetsTheDeadline) {
+    const std::string trickle = httpOk("plexo.major.version=9\nplexo.minor.version=0\n" + std::string(400, '#'));
+    {
+        LoopbackServer server(trickle, 50);
+        NetworkStreamHandler handler(1 << 20, 5000, 1000);
+        try {
+            handler.openStream(URL(server.url("/plexo/version")));
+            ADD_FAILURE() << "no deadline";
+        } catch (const IOException& e) {
+            EXPECT_EQ(e.getMessage()->rfind("no whole answer within 1000 ms from http://127.0.0.1:", 0), 0u)
+                << *e.getMessage();
+        }
+    }
+    TempDir dir;
+    runAsVersion14(dir);
+    URL::setStreamHandler(std::make_shared<NetworkStreamHandler>(1 << 20, 5000, 1000));
+    {
+        LoopbackServer server(trickle, 50);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(CurrentVersion::getNewVersion(server.url("/plexo/version")), std::nullopt);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(),
+                  ResourceStrings::get("CHECKING") + "....." + ResourceStrings::get("NO_CHECK_VERSION") + "\n");
+    }
+    URL::setStreamHandler(nullptr);
 }
 
 #include "VersionCheckTest.moc"

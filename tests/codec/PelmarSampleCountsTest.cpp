@@ -6,8 +6,27 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <functional>
+#include <new>
+
 using namespace zarnv2;
 using namespace zarnv2::test;
+
+// Memory that runs out on cue: the allocation `failAfter` from now, on the
+// thread that sets it, throws std::bad_alloc (-1: none). Replaces the global
+// allocation functions of this test program.
+namespace {
+thread_local int failAfter = -1;
+}  // namespace
+
+void* operator new(std::size_t n) {
+    if (failAfter >= 0 && failAfter-- == 0) throw std::bad_alloc();
+    if (void* p = std::malloc(n == 0 ? 1 : n)) return p;
+    throw std::bad_alloc();
+}
+[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -108,4 +127,36 @@ TEST_F(SampleCounts, LengthIsTheFileSize) {
     writeBytes(dir.file("any"), std::vector<uint8_t>(1234, 0));
     EXPECT_EQ(Pelmar::getLength(File(dir.file("any"))), 1234);
     EXPECT_EQ(Pelmar::getLength(File(dir.file("missing"))), 0);
+}
+
+// Running out of memory says nothing about the file: it reaches the caller
+// (the encode job shows it) instead of passing for an unreadable input.
+TEST_F(SampleCounts, OutOfMemoryIsNoCount) {
+    const std::string w = wav("in.wav", 2, 44100, 16, 176400);
+    const std::string m = mp3("in.mp3", 9, 16000);
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(Pelmar::getMp3SampleNumber(File(m)), 44100);  // the catalog settings load once, here
+    const std::pair<std::function<int64_t()>, int64_t> counts[] = {
+        {[&w] { return Pelmar::getSampleNumber(File(w)); }, 44100},
+        {[&w] { return Pelmar::getByteNumber(File(w)); }, 176400},
+        {[&m] { return Pelmar::getMp3SampleNumber(File(m)); }, 44100},
+    };
+    for (const auto& [count, expected] : counts) {
+        int failures = 0;
+        for (int n = 0;; ++n) {  // the first allocation fails, then the second, ...
+            failAfter = n;
+            try {
+                const int64_t got = count();
+                failAfter = -1;
+                EXPECT_EQ(got, expected) << "allocation " << n << " failed";
+                if (got == expected) break;
+            } catch (const std::bad_alloc&) {
+                failAfter = -1;
+                ++failures;
+            }
+            ASSERT_LT(n, 10000);
+        }
+        EXPECT_GT(failures, 0);
+    }
+    testing::internal::GetCapturedStdout();
 }

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <thread>
 
@@ -141,6 +143,37 @@ TEST_F(Settings, FolderNamedNullGetsTheDefaultsFileThenIsRead) {
     C::save();
     EXPECT_EQ(linesOf(readBytes(kDefaultsFile))[2], "ADDTRACKNUMS=true");
     EXPECT_EQ(linesOf(readBytes(kDefaultsFile))[3], "ADD_BITRATE=true");
+}
+
+// A settings file of 40 MB is read one line at a time: the reader's peak
+// memory stays far below the file's size (it once held the whole file as
+// 32-bit characters and then a copy in lines: 1.7 GB for 100 MB).
+TEST_F(Settings, LargeFileIsReadLineByLine) {
+    std::filesystem::create_directory("null");
+    {
+        std::ofstream f(kDefaultsFile, std::ios::binary);
+        const std::string comment = "# " + std::string(98, 'c') + "\n";
+        for (int i = 0; i < 400000; ++i) {
+            f << comment;
+            if (i % 400 == 0) f << "ADD_SIZE=" << (i % 800 == 0 ? "true" : "false") << (i % 3 == 0 ? "\r\n" : "\r");
+        }
+        f << "USE_ID3=true";  // the last line, without a line end
+    }
+    ASSERT_GT(std::filesystem::file_size(kDefaultsFile), 40000000u);
+    const auto kb = [](const char* field) {
+        std::ifstream status("/proc/self/status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.rfind(field, 0) == 0) return std::stol(line.substr(std::strlen(field)));
+        }
+        return -1L;
+    };
+    std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from here
+    const long before = kb("VmRSS:");
+    C::readConfigProps();
+    EXPECT_LT(kb("VmHWM:") - before, 16 * 1024) << "KB more at the peak";
+    EXPECT_TRUE(C::getBoolean(C::USE_ID3));
+    EXPECT_FALSE(C::getBoolean(C::ADD_SIZE));  // the last of them: 399600 % 800 != 0
+    EXPECT_EQ(C::get(C::ID3_TRACKNAME), std::nullopt);  // a file that exists gets no defaults
 }
 
 TEST_F(Settings, UnreadableFileIsReportedAndLeavesNoDefaults) {

@@ -97,6 +97,9 @@ TEST(CurrentVersionCheck, ComparesWithTheServersVersion) {
         {"plexo.major.version=1\nplexo.minor.version=five\n", std::nullopt, failed},
         {"plexo.minor.version=5\n", std::nullopt, failed},
         {"plexo.major.version=2\n", std::nullopt, failed},
+        {"plexo.major.version=0\n", std::nullopt, none},  // an older major version needs no minor one
+        {"plexo.major.version=1\n", std::nullopt, failed},
+        {"plexo.major.version=0\nplexo.minor.version=x\n", std::nullopt, none},
     };
     for (const Case& c : cases) {
         writeText(dir.file("version"), c.file);

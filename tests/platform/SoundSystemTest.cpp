@@ -2,11 +2,13 @@
 #include "platform/FileStreams.h"
 #include "platform/SndfileAudioFileReader.h"
 #include "support/Scratch.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
 #include <cstdlib>
+#include <malloc.h>
 #include <random>
 
 using namespace zarnv2;
@@ -54,6 +56,37 @@ void writeWav(const WavCase& c, const std::string& path, const Bytes& data, cons
     ASSERT_EQ(sf_write_raw(f, data.data(), static_cast<sf_count_t>(data.size())), static_cast<sf_count_t>(data.size()));
     sf_close(f);
 }
+
+// A small RF64 file: ds64 with the given data size, a 16-bit stereo format
+// chunk and a data chunk of 400 bytes whose 32-bit size defers to ds64.
+Bytes rf64(uint64_t dataSize) {
+    Bytes b;
+    auto text = [&b](const char* s) {
+        for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(s[i]));
+    };
+    auto le = [&b](uint64_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    };
+    text("RF64");
+    le(0xFFFFFFFF, 4);
+    text("WAVE");
+    text("ds64");
+    le(28, 4);
+    le(4 + 36 + 24 + 8 + 400, 8);  // RIFF size
+    le(dataSize, 8);
+    le(100, 8);                      // sample frames
+    le(0, 4);                        // no table
+    text("fmt ");
+    le(16, 4);
+    for (const auto& [v, n] : {std::pair{1, 2}, {2, 2}, {44100, 4}, {176400, 4}, {4, 2}, {16, 2}}) le(v, n);
+    text("data");
+    le(0xFFFFFFFF, 4);
+    const Bytes data = noise(400, 3);
+    b.insert(b.end(), data.begin(), data.end());
+    return b;
+}
+
+size_t heapInUse() { return mallinfo2().uordblks; }
 
 Bytes readAll(InputStream& in, int chunk = 3000) {
     Bytes all;
@@ -133,6 +166,41 @@ TEST(SoundSystem, WhatIsNotSoundIsRefused) {
     ASSERT_EQ(std::system(("sox -q -n -r 44100 -b 16 -c 1 '" + flac + "' synth 0.2 sine 300").c_str()), 0);
     EXPECT_THROW(AudioSystem::getAudioInputStream(File(flac)), UnsupportedAudioFileException);
     EXPECT_THROW(AudioSystem::getAudioInputStream(File(dir / "absent.wav")), FileNotFoundException);
+}
+
+// RF64 headers whose 64-bit data size sends libsndfile's own seek far off:
+// before the end, past the end, beyond what a file offset can add up to.
+// Each is refused or read, and nothing of it stays open or allocated.
+TEST(SoundSystem, Rf64WithOddSizesLeavesNothingBehind) {
+    ScratchDir dir;
+    const uint64_t sizes[] = {0x7FFFFFFFFFFFFFFF, 0xFFFFFFFFFFFFFF00, 0x8000000000000000, 0x4000000000000001,
+                              0xFFFFFFFFFFFFFFFF, 401, 399, 400};
+    for (const uint64_t size : sizes) {
+        const std::string path = dir / "odd.rf64";
+        writeBytes(path, rf64(size));
+        auto open = [&path] {
+            try {
+                std::shared_ptr<AudioInputStream> s = AudioSystem::getAudioInputStream(File(path));
+                readAll(*s);
+                s->close();
+            } catch (const Exception&) {
+            }
+            try {
+                SndfileAudioFileReader().getAudioInputStream(std::make_shared<ByteArrayInputStream>(readBytes(path)));
+            } catch (const Exception&) {
+            }
+        };
+        open();  // warm up what libsndfile keeps once per process
+        const size_t files = openFileCount(), heap = heapInUse();
+        for (int i = 0; i < 100; ++i) open();
+        EXPECT_EQ(openFileCount(), files) << std::hex << size;
+        // A handle left open costs about 11 KB: 100 of them would show.
+        EXPECT_LT(heapInUse(), heap + 64 * 1024) << std::hex << size;
+    }
+    // The plain one reads as what it holds.
+    writeBytes(dir / "plain.rf64", rf64(400));
+    const std::shared_ptr<AudioInputStream> s = AudioSystem::getAudioInputStream(File(dir / "plain.rf64"));
+    EXPECT_EQ(readAll(*s), noise(400, 3));
 }
 
 TEST(SoundSystem, OtherContainersKeepTheirByteOrder) {

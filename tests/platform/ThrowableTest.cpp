@@ -1,7 +1,10 @@
 #include "platform/Throwable.h"
 
+#include "platform/Thread.h"
+
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <new>
 #include <stdexcept>
 
@@ -73,4 +76,42 @@ TEST(ErrorReport, ForeignExceptionsShowTheirTypeName) {
     const ErrorReport s = ErrorReport::of(std::make_exception_ptr(std::out_of_range("vector")));
     EXPECT_EQ(s.typeName, "out_of_range");
     EXPECT_EQ(s.message, "vector");
+}
+
+// A failure that escapes a thread's run is written to standard error with its
+// type, message and call stack, not dropped.
+TEST(Thread, FailureEscapingRunIsWrittenToStandardError) {
+    struct Failing : Thread {
+        std::function<void()> body;
+        void run() override { body(); }
+    };
+    const std::pair<std::function<void()>, std::string> cases[] = {
+        {[] { Job::run(); }, "IOException Disk full\n    at Out.write(ThrowableTest.cpp:"},
+        {[] { throw std::bad_alloc(); }, "bad_alloc std::bad_alloc\n"},
+    };
+    for (const auto& [body, shown] : cases) {
+        auto t = std::make_shared<Failing>();
+        t->body = body;
+        testing::internal::CaptureStderr();
+        t->start();
+        t->join();
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err.rfind("Exception in thread ", 0), 0u) << err;
+        EXPECT_NE(err.find(": " + shown), std::string::npos) << err;
+    }
+}
+
+// Call stacks are looked up on a thread of the process's own; a child made by
+// fork, which has none of its parent's threads, looks its stacks up too.
+TEST(Throwable, CallStacksResolveInAForkedChild) {
+    auto resolvedFrames = [] {
+        try {
+            Job::run();
+        } catch (const Throwable& t) {
+            return t.getStackTrace().size();
+        }
+        return size_t{0};
+    };
+    ASSERT_GE(resolvedFrames(), 2u);  // the parent's lookup thread runs now
+    EXPECT_EXIT(std::exit(resolvedFrames() >= 2 ? 0 : 1), testing::ExitedWithCode(0), "");
 }
