@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes the seed corpora of the fuzz targets in OUTDIR/<target>/: the codec's
 # inputs from the project's encoder (fuzz_seeds), short MP3 files from tones
-# that sox synthesises and lame encodes, short WAV (and AIFF, AU) files from sox.
+# that sox synthesises and lame encodes, short WAV (and AIFF, AU, W64) files
+# from sox.
 # Usage: make_seeds.sh FUZZ_SEEDS OUTDIR
 set -euo pipefail
 maker="$1"
@@ -59,5 +60,6 @@ wav ulaw_8000.wav -r 8000 -e u-law -c 1 &
 wav q4_44100.wav -r 44100 -b 16 -c 4 &
 wav s16_44100.aiff -r 44100 -b 16 -c 2 &
 wav s16_44100.au -r 44100 -b 16 -c 2 &
+wav s16_44100.w64 -r 44100 -b 16 -c 2 &
 wait
 touch "$out/stamp"

@@ -20,8 +20,6 @@ using namespace zarnv2::fuzz;
 
 namespace {
 
-constexpr bool kSeekCallbacksMended = false;
-
 struct Sound {
     AudioFormat format;
     int64_t frames;
@@ -89,10 +87,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::optional<Sound> streamed = readSound([&] {
         return reader.getAudioInputStream(std::make_shared<ByteArrayInputStream>(std::vector<uint8_t>(data, data + size)));
     });
-    // The file's seek callback fails a seek before the start where the
-    // stream's answers -1 (being mended elsewhere with the callbacks'
-    // arithmetic): until then the file form may refuse what the stream reads.
-    if (!kSeekCallbacksMended && streamed && !sound) return 0;
     FUZZ_CHECK(streamed.has_value() == sound.has_value(), "the stream form and the file form disagree");
     if (sound) {
         FUZZ_CHECK(streamed->format == sound->format && streamed->frames == sound->frames, "formats differ");
