@@ -42,7 +42,8 @@ std::vector<uint8_t> readAll(AudioInputStream& ais) {
         idle = r > 0 ? 0 : idle + 1;
         FUZZ_CHECK(idle < 8, "a stream that gives nothing and does not end");
     }
-    for (int k = 0; k < 3; ++k) FUZZ_CHECK(ais.read(buf.data(), 4096) == -1, "the stream did not stay ended");
+    // (A read shorter than a frame gives 0, ended or not: these take frames.)
+    for (int k = 0; k < 3; ++k) FUZZ_CHECK(ais.read(buf.data(), 65536) == -1, "the stream did not stay ended");
     return data;
 }
 
