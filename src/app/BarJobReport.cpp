@@ -2,6 +2,7 @@
 
 #include "app/JZarnProgressBar.h"
 #include "app/ThrowableViewer.h"
+#include "platform/HandedOver.h"
 
 #include <QCoreApplication>
 
@@ -15,9 +16,9 @@ void BarJobReport::post(std::function<void()> change) {
     // change when the tab has gone in the meantime.
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
-        [tab = tab_, change = std::move(change)] {
+        handedOver([tab = tab_, change = std::move(change)] {
             if (tab) change();
-        },
+        }),
         Qt::QueuedConnection);
 }
 

@@ -11,16 +11,30 @@
 #include "player/ZarnV2Player.h"
 
 #include <mutex>
+#include <utility>
 
 namespace zarnv2 {
 
+void IniWriter::startAutosave(ZarnV2* parent) {
+    pending() += 1;
+    std::make_shared<IniWriter>(parent)->start();
+}
+
+std::atomic<int>& IniWriter::pending() {
+    static std::atomic<int> n{0};
+    return n;
+}
+
 void IniWriter::run() {
+    bool first = true;
     try {
         for (;;) {
             save();
+            if (std::exchange(first, false)) pending() -= 1;
             Thread::sleep(AUTOSAVE_PERIOD_MS);
         }
     } catch (...) {
+        if (first) pending() -= 1;
         ThrowableViewer::display(std::current_exception());
     }
 }
@@ -33,13 +47,12 @@ std::string bitrateOf(const ZarnV2Encoder* encoder) {
     return entry.substr(0, entry.find("kbps"));
 }
 
-// Saves of all windows and the closing save one at a time.
-std::mutex& saveLock() {
+}  // namespace
+
+std::mutex& IniWriter::saveLock() {
     static std::mutex m;
     return m;
 }
-
-}  // namespace
 
 // The six lines replace the file whole where its folder allows (see saveFile),
 // so a failed or cut-short save leaves the previous settings as they were.

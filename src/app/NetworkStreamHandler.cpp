@@ -1,6 +1,7 @@
 #include "app/NetworkStreamHandler.h"
 
 #include "platform/FileStreams.h"
+#include "platform/HandedOver.h"
 
 #include <QEventLoop>
 #include <QNetworkAccessManager>
@@ -72,9 +73,13 @@ std::unique_ptr<InputStream> NetworkStreamHandler::openStream(const URL& url) {
     }
     Fetched result;
     std::unique_ptr<QThread> worker(QThread::create(
-        [&result, &address, this] { result = fetch(address, maxBytes_, timeoutMs_, deadlineMs_); }));
+        [&result, &address, this] {
+            result = fetch(address, maxBytes_, timeoutMs_, deadlineMs_);
+            handOff(&result);
+        }));
     worker->start();
     worker->wait();
+    takeOver(&result);
     if (result.error) throw IOException(*result.error);
     return std::make_unique<ByteArrayInputStream>(std::move(result.body));
 }

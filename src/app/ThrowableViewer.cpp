@@ -1,5 +1,7 @@
 #include "app/ThrowableViewer.h"
 
+#include "platform/HandedOver.h"
+
 #include <QApplication>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -63,13 +65,13 @@ void ThrowableViewer::display(const ErrorReport& error) {
     std::future<void> done = closed.get_future();
     QMetaObject::invokeMethod(
         app,
-        [&error, &closed] {
+        handedOver([&error, &closed] {
             auto* v = new ThrowableViewer(error);
             v->setAttribute(Qt::WA_DeleteOnClose);
             v->setWindowModality(Qt::ApplicationModal);
             QObject::connect(v, &QDialog::finished, v, [&closed] { closed.set_value(); }, Qt::SingleShotConnection);
             v->show();
-        },
+        }),
         Qt::QueuedConnection);
     done.wait();
 }

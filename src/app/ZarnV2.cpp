@@ -3,6 +3,7 @@
 #include "app/About.h"
 #include "app/IniReader.h"
 #include "app/IniWriter.h"
+#include "app/OuterFrame.h"
 #include "app/ThrowableViewer.h"
 #include "app/ZarnV2Decoder.h"
 #include "app/ZarnV2Encoder.h"
@@ -24,9 +25,11 @@ namespace zarnv2 {
 
 ZarnV2::ZarnV2() : QWidget(nullptr) {
     setWindowTitle(QString(TITLE) + " - starting...");
+    // Position and size are the outer frame's, title bar and borders included:
+    // centred on the screen, 410 x 260 once the window manager has framed it.
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     move(screen.width() / 2 - 205, screen.height() / 2 - 130);
-    setFixedSize(410, 260);  // also makes it not resizable
+    new OuterFrame(this, {410, 260});  // also makes it not resizable
 
     try {
         player = new ZarnV2Player(this);
@@ -60,7 +63,7 @@ ZarnV2::ZarnV2() : QWidget(nullptr) {
     content->addWidget(tp);
 
     show();
-    std::make_shared<IniWriter>(this)->start();
+    IniWriter::startAutosave(this);
     listening_ = true;
     setWindowTitle(TITLE);
 }

@@ -70,7 +70,7 @@ const RealPlans& plansFor(int n) {
 
 void checkLength(int n) {
     if (n <= 0 || (n & (n - 1)) != 0) {
-        throw IllegalArgumentException("Transform length " + std::to_string(n) + " is not a power of two");
+        throw IllegalArgumentException("The number of samples must be a power of 2.");
     }
 }
 

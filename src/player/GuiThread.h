@@ -2,6 +2,8 @@
 // Widget changes from any thread: run at once on the GUI thread, otherwise
 // handed to it in the order they are asked for.
 
+#include "platform/HandedOver.h"
+
 #include <QMetaObject>
 #include <QObject>
 #include <QThread>
@@ -15,7 +17,7 @@ void onGui(QObject* context, F&& f) {
     if (QThread::currentThread() == context->thread()) {
         f();
     } else {
-        QMetaObject::invokeMethod(context, std::forward<F>(f), Qt::QueuedConnection);
+        QMetaObject::invokeMethod(context, handedOver(std::forward<F>(f)), Qt::QueuedConnection);
     }
 }
 

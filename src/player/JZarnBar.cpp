@@ -17,6 +17,9 @@ JZarnBar::JZarnBar(Qt::Orientation orientation, int value, int extent, int min, 
     : QScrollBar(orientation), p(p), min_(min), max_(max), extent_(extent) {
     applyRange();
     setValue(value);
+    // The toolkit's menu of scroll moves ("Scroll here", "Left edge", ...)
+    // would move the bar without a seek; the bar offers none.
+    setContextMenuPolicy(Qt::NoContextMenu);
 }
 
 void JZarnBar::applyRange() {
@@ -67,6 +70,22 @@ void JZarnBar::mouseReleaseEvent(QMouseEvent* event) {
     QScrollBar::mouseReleaseEvent(event);
     mousePressed = false;
     if (p->t) p->t->setFrame(value());
+}
+
+void JZarnBar::wheelEvent(QWheelEvent* event) {
+    const int before = value();
+    QScrollBar::wheelEvent(event);
+    seekIfMoved(before);
+}
+
+void JZarnBar::keyPressEvent(QKeyEvent* event) {
+    const int before = value();
+    QScrollBar::keyPressEvent(event);
+    seekIfMoved(before);
+}
+
+void JZarnBar::seekIfMoved(int before) {
+    if (!mousePressed && value() != before && p != nullptr && p->t) p->t->setFrame(value());
 }
 
 }  // namespace zarnv2

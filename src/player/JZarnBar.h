@@ -40,9 +40,14 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void applyRange();
+    // A move by the wheel or a key is over at once, as a drag is at its
+    // release: the playback goes on where the bar now stands.
+    void seekIfMoved(int before);
     int min_;
     int max_;
     int extent_;

@@ -28,9 +28,29 @@ PlayThread::PlayThread(ZarnV2* parent, bool stopped) : parent(parent), stopped(s
 
 PlayThread::~PlayThread() = default;
 
+void PlayThread::stop(int) {
+    std::lock_guard<std::mutex> lock(parent->player->playbackLock);
+    takeSwitch();
+    stopped = true;
+}
+
 void PlayThread::setFrame(int frame) {
     std::lock_guard<std::mutex> lock(seekLock_);
     seek_ = {frame, true};
+}
+
+bool PlayThread::requestSwitch(int step, int share) {
+    if (stopped) return false;
+    settleSwitch();  // one that the thread has not acted on yet
+    parent->player->currentIndex += step;
+    switchShare_ = share;
+    change = true;
+    return true;
+}
+
+void PlayThread::settleSwitch() {
+    parent->player->currentIndex += switchShare_;
+    switchShare_ = 0;
 }
 
 std::optional<int> PlayThread::takeSeek() {
@@ -40,21 +60,32 @@ std::optional<int> PlayThread::takeSeek() {
     return seek_.n;
 }
 
+bool PlayThread::takeSwitch() {
+    if (!change.exchange(false)) return false;
+    settleSwitch();
+    return true;
+}
+
+bool PlayThread::isCurrent() const { return parent->player->t.get() == this; }
+
+void PlayThread::finish() {
+    takeSwitch();
+    stopped = true;
+}
+
+template <typename F>
+void PlayThread::show(F f) {
+    ZarnV2Player* player = parent->player;
+    auto self = std::static_pointer_cast<PlayThread>(shared_from_this());
+    onGui(player, [player, self = std::move(self), f = std::move(f)] {
+        if (player->t == self) f();
+    });
+}
+
 void PlayThread::run() {
     setPriority(MAX_PRIORITY);
-    ZarnV2Player* player = parent->player;
-    Playlist* pl = parent->pl;
     try {
-        do {
-            while (player->currentIndex < pl->v.size() && !stopped) playEntry();
-            if (player->currentIndex == pl->v.size() && pl->repeat->getState() == 1 && !stopped) {
-                player->currentIndex = 0;
-            } else {
-                player->currentIndex -= 1;
-            }
-            // An empty list would repeat at once for ever: nothing can play, so end.
-            if (pl->v.isEmpty()) break;
-        } while (pl->repeat->getState() == 1 && !stopped);
+        playList();
     } catch (...) {
         const std::exception_ptr failure = std::current_exception();
         releaseEntry();  // silence the line before the dialog waits for the user
@@ -63,12 +94,83 @@ void PlayThread::run() {
     reset();
 }
 
-void PlayThread::playEntry() {
+void PlayThread::playList() {
+    int silent = 0;  // entries in a row that ended without a frame
+    while (goOn(playPass(silent))) {
+    }
+}
+
+PlayThread::Pass PlayThread::playPass(int& silent) {
+    ZarnV2Player* player = parent->player;
+    Playlist* pl = parent->pl;
+    Pass pass;
+    for (;;) {
+        {
+            // A switch asked for between two entries moves the index before the next one starts.
+            std::lock_guard<std::mutex> lock(player->playbackLock);
+            takeSwitch();
+        }
+        if (stopped || player->currentIndex >= pl->v.size()) return pass;
+        const EntryEnd end = playEntry();
+        pass.lastStep = 0;
+        if (end.cut == Cut::Switch) {  // the switch has moved the index already
+            silent = 0;
+            continue;
+        }
+        if (end.cut == Cut::Stop) return pass;
+        silent = end.decoded > 0 ? 0 : silent + 1;
+        if (silent > 0 && (pl->repeat->getState() == 2 || silent >= pl->v.size())) {
+            pass.dry = true;  // the index stays on the entry played last
+            return pass;
+        }
+        std::lock_guard<std::mutex> lock(player->playbackLock);
+        if (!stopped && isCurrent()) {
+            pass.lastStep = pl->repeat->getState() == 2 ? 0 : 1;  // repeat 2 plays the entry again
+            pass.stepped = player->currentIndex += pass.lastStep;
+        }
+    }
+}
+
+bool PlayThread::goOn(const Pass& pass) {
+    ZarnV2Player* player = parent->player;
+    Playlist* pl = parent->pl;
+    std::lock_guard<std::mutex> lock(player->playbackLock);
+    if (!isCurrent()) {  // stopped and replaced: the index is the new thread's
+        stopped = true;
+        return false;
+    }
+    if (takeSwitch()) return true;  // a switch that came as the list ended
+    if (pass.dry) {
+        finish();
+        return false;
+    }
+    if (stopped) {
+        // A stop between two entries keeps the one played, unless the index was moved meanwhile.
+        if (pass.lastStep != 0 && player->currentIndex == pass.stepped) player->currentIndex -= pass.lastStep;
+        finish();
+        return false;
+    }
+    // Past the end of the list.
+    const int repeat = pl->repeat->getState();
+    if (player->currentIndex == pl->v.size() && repeat == 1) {
+        player->currentIndex = 0;
+    } else {
+        player->currentIndex -= 1;  // the last entry played
+    }
+    // An empty list would repeat at once for ever: nothing can play, so end.
+    if (repeat != 1 || pl->v.isEmpty()) {
+        finish();
+        return false;
+    }
+    return true;
+}
+
+PlayThread::EntryEnd PlayThread::playEntry() {
     ZarnV2Player* player = parent->player;
     Playlist* pl = parent->pl;
     const ZarnFile entry = pl->v.get(player->currentIndex);
-    onGui(player, [pl] { pl->repaintScroll(); });
-    onGui(player, [player, text = QString::fromStdString(entry.toString())] { player->l->setText(text); });
+    show([pl] { pl->repaintScroll(); });
+    show([player, text = QString::fromStdString(entry.toString())] { player->l->setText(text); });
 
     fis = std::make_unique<FileInputStream>(entry);
     const ZarnHeader fh(*fis);
@@ -81,11 +183,12 @@ void PlayThread::playEntry() {
     const int frameLength = ZarnV2Format::nbOctets(b);
     takeSeek();  // a request for the entry before starts this one at 0 all the same
     int n = 0;
-    onGui(player, [player, frames] {
+    show([player, frames] {
         player->sb->setMaximum(frames);
         player->sb->setValue(0);
     });
 
+    EntryEnd end;
     bool rePos = false;
     for (;;) {
         if (const std::optional<int> frame = takeSeek()) {
@@ -102,12 +205,20 @@ void PlayThread::playEntry() {
                 reposition(entry, n, frameLength);
             }
             FFrameDecoder(n, tails, b, *fis, sdl.get());
+            end.decoded += 1;
             Thread::sleep(5);
-            if (!player->sb->mousePressed) onGui(player, [player, n] { player->sb->setValue(n); });
+            if (!player->sb->mousePressed) show([player, n] { player->sb->setValue(n); });
             n += 1;
         }
-        if (stopped || change) {
-            change = false;
+        {
+            std::lock_guard<std::mutex> lock(player->playbackLock);
+            if (takeSwitch()) {
+                end.cut = Cut::Switch;
+            } else if (stopped) {
+                end.cut = Cut::Stop;
+            }
+        }
+        if (end.cut != Cut::None) {
             sdl->flush();
             break;
         }
@@ -117,8 +228,7 @@ void PlayThread::playEntry() {
     sdl->close();
     fis.reset();
     sdl.reset();
-    if (pl->repeat->getState() == 2 && !stopped) player->currentIndex -= 1;
-    player->currentIndex += 1;
+    return end;
 }
 
 void PlayThread::reposition(const ZarnFile& entry, int n, int frameLength) {
@@ -140,16 +250,19 @@ void PlayThread::releaseEntry() {
 }
 
 void PlayThread::reset() {
+    {
+        std::lock_guard<std::mutex> lock(parent->player->playbackLock);
+        if (!stopped) finish();  // after a failure
+    }
     ZarnV2Player* player = parent->player;
     Playlist* pl = parent->pl;
-    onGui(player, [player, pl] {
+    show([player, pl] {
         pl->repaintScroll();
         player->l->setText(QString::fromStdString(ZarnV2Player::countText(pl->v.size())));
         player->stop->setEnabled(false);
+        player->play->setPlay(true);
+        player->sb->setValue(0);
     });
-    player->play->setPlay(true);
-    onGui(player, [player] { player->sb->setValue(0); });
-    stopped = true;
 }
 
 }  // namespace zarnv2

@@ -1,5 +1,7 @@
 #include "player/Playlist.h"
 
+#include "app/GridRowLayout.h"
+#include "app/OuterFrame.h"
 #include "app/ZarnV2.h"
 #include "platform/Thread.h"
 #include "player/PlayThread.h"
@@ -7,7 +9,6 @@
 #include "player/ZarnV2Player.h"
 
 #include <QCloseEvent>
-#include <QGridLayout>
 #include <QKeyEvent>
 #include <QListView>
 #include <QMouseEvent>
@@ -21,9 +22,11 @@ namespace zarnv2 {
 
 namespace {
 
+// Outer frames: the dialog's top edge lies on the main window's frame top + 260.
 constexpr int DOCK_OFFSET = 260;
 constexpr int WIDTH = 410;
 constexpr int HEIGHT = 400;
+constexpr int BUTTONS_HEIGHT = 50;
 constexpr int DOCK_PERIOD_MS = 100;
 constexpr int DOUBLE_CLICK_PAUSE_MS = 200;
 
@@ -34,7 +37,7 @@ QPushButton* button(const char* text) { return new QPushButton(text); }
 Playlist::Playlist(ZarnV2* parent) : QDialog(nullptr), parent(parent) {
     setWindowTitle("Playlist");
     setModal(false);
-    setFixedSize(WIDTH, HEIGHT);  // also makes it not resizable
+    new OuterFrame(this, {WIDTH, HEIGHT});  // also makes it not resizable
     dock();
     // The dialog is placed on the GUI thread, as every widget change is; a
     // timer there does what a thread sleeping 100 ms would have to post anyway.
@@ -59,14 +62,10 @@ Playlist::Playlist(ZarnV2* parent) : QDialog(nullptr), parent(parent) {
     rien->setEnabled(false);
 
     buttons = new QWidget();
-    buttons->setFixedSize(WIDTH, 50);
-    auto* grid = new QGridLayout(buttons);
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setSpacing(0);
-    int column = 0;
+    buttons->setFixedHeight(BUTTONS_HEIGHT);  // as wide as the dialog's client area
+    auto* grid = new GridRowLayout(buttons);
     for (QPushButton* b : std::initializer_list<QPushButton*>{add_, remove_, up_, down_, repeat, rien}) {
-        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-        grid->addWidget(b, 0, column++);
+        grid->addWidget(b);
     }
 
     l = new QListView();
@@ -79,15 +78,18 @@ Playlist::Playlist(ZarnV2* parent) : QDialog(nullptr), parent(parent) {
     doubleClick->setParent(l);
     l->viewport()->installEventFilter(doubleClick);
     sp = l;
-    sp->setFixedSize(WIDTH, 317);
+    // 317 high is what a 400-high frame left on the platform this was drawn
+    // for; under any other frame the list takes all the client area below the
+    // buttons, so no empty band opens between them.
+    sp->setMinimumSize(0, 0);
+    sp->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
 
     main = new QWidget(this);
     auto* layout = new QVBoxLayout(main);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(buttons);
-    layout->addStretch(1);
-    layout->addWidget(sp);
+    layout->addWidget(sp, 1);
     auto* content = new QVBoxLayout(this);
     content->setContentsMargins(0, 0, 0, 0);
     content->addWidget(main);
@@ -95,6 +97,7 @@ Playlist::Playlist(ZarnV2* parent) : QDialog(nullptr), parent(parent) {
     l->installEventFilter(this);
 }
 
+// A window's position is its frame's: both the main window's and the dialog's.
 void Playlist::dock() { move(parent->x(), parent->y() + DOCK_OFFSET); }
 
 int Playlist::max(const std::vector<int>& a) { return a.empty() ? 1000000000 : *std::max_element(a.begin(), a.end()); }
@@ -215,6 +218,9 @@ void Playlist::closeEvent(QCloseEvent* event) {
     windowClosing();
 }
 
+// Escape closes a dialog without a close event: the same step as the close box.
+void Playlist::reject() { windowClosing(); }
+
 void Playlist::keyPressed(int keyCode) {
     if (keyCode == Qt::Key_Delete) remove();
 }
@@ -279,9 +285,10 @@ void DoubleClickListener::mouseClicked(QListView* list, QPoint at, int clickCoun
         player->t->stop(0);
         Thread::sleep(DOUBLE_CLICK_PAUSE_MS);  // gives it time to end and reset
     }
-    player->currentIndex = row;
     player->play->setPlay(false);
     player->stop->setEnabled(true);
+    std::lock_guard<std::mutex> lock(player->playbackLock);  // the old thread leaves the index alone now
+    player->currentIndex = row;
     player->t = PlayThread::create(parent, false);
 }
 

@@ -112,6 +112,8 @@ public:
     QListView* sp;  // the list scrolls itself
     ZarnV2* parent;
 
+    void reject() override;
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -78,6 +78,7 @@ void ZarnV2Player::actionPerformed(QObject* source) {
             play->setPlay(false);
             if (t->stopped) {
                 stop->setEnabled(true);
+                std::lock_guard<std::mutex> lock(playbackLock);
                 t = PlayThread::create(parent, false);
             }  // otherwise the paused thread resumes by itself
         } else {
@@ -91,26 +92,29 @@ void ZarnV2Player::actionPerformed(QObject* source) {
         sb->setValue(0);
         sb->update();
     } else if (source == last) {
-        if (currentIndex > 0) {
-            if (t->stopped) {
-                currentIndex -= 1;
-                parent->pl->repaintScroll();
-            } else {
-                currentIndex -= parent->pl->repeat->getState() < 2 ? 2 : 1;
-                t->change = true;
-            }
-        }
+        switchEntry(-1);
     } else if (source == next) {
-        if (currentIndex < parent->pl->v.size() - 1) {
-            if (t->stopped) {
-                currentIndex += 1;
-                parent->pl->repaintScroll();
-            } else {
-                if (parent->pl->repeat->getState() >= 2) currentIndex += 1;
-                t->change = true;
-            }
+        switchEntry(+1);
+    }
+}
+
+void ZarnV2Player::switchEntry(int direction) {
+    bool moved = false;
+    {
+        std::lock_guard<std::mutex> lock(playbackLock);
+        t->settleSwitch();  // from where a switch asked for just before leads
+        const int i = currentIndex;
+        if (direction < 0 ? i <= 0 : i >= parent->pl->v.size() - 1) return;  // never wraps
+        // While playing the thread's end-of-entry step (+1, or none when
+        // repeating the entry) completes the move.
+        const bool repeatEntry = parent->pl->repeat->getState() >= 2;
+        const int step = direction < 0 ? (repeatEntry ? -1 : -2) : (repeatEntry ? 1 : 0);
+        if (!t->requestSwitch(step, repeatEntry ? 0 : 1)) {
+            currentIndex = i + direction;
+            moved = true;
         }
     }
+    if (moved) parent->pl->repaintScroll();
 }
 
 }  // namespace zarnv2

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -51,13 +52,21 @@ public:
     QWidget* p2;
     QWidget* p3;
     std::optional<ZarnFile> f;  // no operation uses it
-    // Replaced on the GUI thread only; never empty.
+    // Replaced on the GUI thread only, under playbackLock; never empty.
     std::shared_ptr<PlayThread> t;
     std::unique_ptr<SpectrumAnalyser> sa;  // created, never shown or fed
     ZarnV2* parent;
     // The entry that plays, or that Play starts with; no bounds of its own.
     // Written by the GUI thread and the playback thread, read by the autosave.
     std::atomic<int> currentIndex{0};
+    // Held while the tab replaces `t` or asks for a switch, and while a
+    // playback thread steps the index, completes a switch or ends: so an index
+    // step always belongs to the current thread and every switch completes once.
+    std::mutex playbackLock;
+
+private:
+    // Last (-1) or Next (+1): moves the index when idle, asks the thread to switch while playing.
+    void switchEntry(int direction);
 };
 
 }  // namespace zarnv2

@@ -252,10 +252,22 @@ TEST(SaveFile, KilledWhileSavingLeavesAWholeFile) {
     int broken = 0, midSave = 0;
     for (int kill = 0; kill < 200; ++kill) {
         writeText(ini, saveText(0, kill, body));
+        int started[2];
+        ASSERT_EQ(::pipe(started), 0);
         const pid_t pid = ::fork();
         if (pid == 0) {
-            for (int n = 0;; ++n) saveFile(ini, saveText(1, n, body));
+            // Say when the saves begin, so a slow start (a loaded machine, a
+            // sanitizer) does not eat the time before the kill.
+            ::close(started[0]);
+            const std::string first = saveText(1, 0, body);
+            if (::write(started[1], "s", 1) != 1) ::_exit(1);
+            saveFile(ini, first);
+            for (int n = 1;; ++n) saveFile(ini, saveText(1, n, body));
         }
+        ::close(started[1]);
+        char c;
+        ASSERT_EQ(::read(started[0], &c, 1), 1);
+        ::close(started[0]);
         std::this_thread::sleep_for(std::chrono::microseconds(random() % 3000));
         ::kill(pid, SIGKILL);
         ::waitpid(pid, nullptr, 0);

@@ -7,8 +7,12 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QWheelEvent>
 #include <QListView>
 #include <QPushButton>
+
+#include <algorithm>
+#include <random>
 
 using namespace zarnv2;
 using namespace zarnv2::test;
@@ -192,15 +196,159 @@ TEST_F(Playback, DoubleClickStopsAndPlaysTheRow) {
     pl->repaintScroll();
     pl->show();
     QTest::qWait(20);
-    DoubleClickListener listener(w);
-    listener.mouseClicked(pl->l, pl->l->visualRect(pl->l->model()->index(2, 0)).center(), 2);
+    QTest::mouseDClick(pl->l->viewport(), Qt::LeftButton, {}, pl->l->visualRect(pl->l->model()->index(2, 0)).center());
     EXPECT_TRUE(first->stopped);
     EXPECT_NE(player->t, first);
     EXPECT_EQ(player->currentIndex, 2);
-    EXPECT_FALSE(player->play->isPlay());
+    pl->repeat->setState(2);  // keeps the new playback going while we look
+    // Once the old thread has ended and all it handed over is done, the new playback shows.
+    ASSERT_TRUE(waitUntil([&first] { return !first->isAlive(); }));
+    QTest::qWait(20);
+    EXPECT_FALSE(player->t->stopped);
     EXPECT_TRUE(player->stop->isEnabled());
+    EXPECT_FALSE(player->play->isPlay());
+    pl->repeat->setState(0);
     ASSERT_TRUE(waitStopped());
     const std::vector<uint8_t> out = FileSoundOutput::played();
     EXPECT_EQ(find(out, whole(2)) + static_cast<long>(whole(2).size()), static_cast<long>(out.size()));
     pl->hide();
+}
+
+namespace {
+
+// Empties the playlist and puts these files in it.
+void replaceList(Playlist* pl, const std::vector<std::string>& paths) {
+    while (!pl->v.isEmpty()) pl->v.remove(0);
+    for (const std::string& p : paths) pl->v.add(ZarnFile(File(p)));
+    pl->repaintScroll();
+}
+
+}  // namespace
+
+// A file of no frames is what an encode that failed in its first frame leaves.
+TEST_F(Playback, ListsThatHoldNoFrameEndAsAtTheEndOfTheList) {
+    const std::string z0 = dir.file("z0.zarnv2"), z1 = dir.file("z1.zarnv2");
+    writeBytes(z0, zarnHeaderBytes(0, 64));
+    writeBytes(z1, zarnHeaderBytes(0, 128));
+    struct Case {
+        std::vector<std::string> list;
+        int repeat, start, index;
+    };
+    for (const Case& c : {Case{{z0, z1}, 1, 0, 1}, Case{{z0, z1}, 1, 1, 0}, Case{{z0}, 2, 0, 0},
+                          Case{{paths[0], z0}, 2, 1, 1}, Case{{z0, z1}, 0, 0, 1}}) {
+        SCOPED_TRACE("repeat " + std::to_string(c.repeat) + " from " + std::to_string(c.start));
+        FileSoundOutput::clear();
+        replaceList(pl, c.list);
+        pl->repeat->setState(c.repeat);
+        player->currentIndex = c.start;
+        press(player->play);
+        ASSERT_TRUE(waitStopped(5000));  // ended by itself: idle, the line is not opened again
+        EXPECT_EQ(player->currentIndex, c.index);  // the entry played last
+        EXPECT_FALSE(player->stop->isEnabled());
+        EXPECT_TRUE(player->play->isPlay());
+        EXPECT_EQ(player->l->text(), QString::fromStdString(ZarnV2Player::countText(pl->v.size())));
+        EXPECT_TRUE(FileSoundOutput::played().empty());
+    }
+    // One entry with frames keeps a repeated list going round.
+    FileSoundOutput::clear();
+    replaceList(pl, {z0, paths[0], z1});
+    pl->repeat->setState(1);
+    player->currentIndex = 0;
+    press(player->play);
+    EXPECT_TRUE(waitUntil([&] { return FileSoundOutput::played().size() >= 3 * whole(0).size(); }, 10000));
+    EXPECT_FALSE(player->t->stopped);
+}
+
+TEST_F(Playback, PlayAndStopFasterThanTheThreadStartsKeepTheIndex) {
+    // An entry that takes seconds to play: no stop comes after its end, however loaded the machine.
+    const std::string longer = dir.file("long.zarnv2");
+    writeZarnFile(longer, 1000, 64, 44);
+    replaceList(pl, {paths[0], longer, paths[2]});
+    player->currentIndex = 1;
+    std::vector<std::shared_ptr<PlayThread>> threads;
+    for (int i = 0; i < 200; ++i) {
+        QTest::mouseClick(player->play, Qt::LeftButton);
+        threads.push_back(player->t);
+        QTest::mouseClick(player->stop, Qt::LeftButton);
+        if (i % 16 == 0) QApplication::processEvents();
+    }
+    EXPECT_TRUE(waitUntil([&] {
+        return std::none_of(threads.begin(), threads.end(), [](const auto& t) { return t->isAlive(); }) ||
+               !openViewers().empty();
+    }, 20000));
+    QTest::qWait(20);
+    EXPECT_TRUE(openViewers().empty());
+    for (ThrowableViewer* v : openViewers()) v->b->click();
+    EXPECT_EQ(player->currentIndex, 1);  // every stop keeps the entry it stopped
+    EXPECT_FALSE(player->stop->isEnabled());
+    EXPECT_TRUE(player->play->isPlay());
+}
+
+TEST_F(Playback, TransportPressesFasterThanAnyUserKeepTheIndexInTheList) {
+    pl->show();
+    std::mt19937 random(9);
+    std::vector<std::shared_ptr<PlayThread>> threads;
+    std::vector<QString> dialogs;
+    auto answerDialogs = [&dialogs] {
+        for (ThrowableViewer* v : openViewers()) {
+            dialogs.push_back(v->windowTitle());
+            v->b->click();
+        }
+    };
+    const std::vector<QPushButton*> buttons = {player->play, player->stop, player->last, player->next};
+    for (int i = 0; i < 400; ++i) {
+        if (random() % 32 == 0) {
+            const QRect row = pl->l->visualRect(pl->l->model()->index(static_cast<int>(random() % 3), 0));
+            QTest::mouseDClick(pl->l->viewport(), Qt::LeftButton, {}, row.center());
+        } else {
+            QTest::mouseClick(buttons[random() % buttons.size()], Qt::LeftButton);
+        }
+        if (threads.empty() || threads.back() != player->t) threads.push_back(player->t);
+        pl->repeat->setState(static_cast<int>(random() % 3));
+        if (random() % 8 == 0) QTest::qWait(static_cast<int>(random() % 10));
+        answerDialogs();
+    }
+    player->t->stop(0);
+    EXPECT_TRUE(waitUntil([&] {
+        answerDialogs();
+        return std::none_of(threads.begin(), threads.end(), [](const auto& t) { return t->isAlive(); });
+    }, 20000));
+    EXPECT_TRUE(dialogs.empty()) << dialogs.front().toStdString();
+    EXPECT_GE(player->currentIndex, 0);
+    EXPECT_LT(player->currentIndex, 3);
+    pl->hide();
+}
+
+TEST_F(Playback, WheelAndKeysSeekAsTheEndOfADragDoes) {
+    const std::string path = dir.file("long.zarnv2");
+    writeZarnFile(path, 200, 64, 33);
+    const std::vector<std::vector<uint8_t>> frames = decodedFrames(path);
+    replaceList(pl, {path});
+    for (const bool wheel : {true, false}) {
+        SCOPED_TRACE(wheel ? "wheel" : "key");
+        FileSoundOutput::clear();
+        player->currentIndex = 0;
+        press(player->play);
+        ASSERT_TRUE(waitUntil([this] { return player->sb->getValue() >= 1; }));
+        press(player->play);  // pause
+        QTest::qWait(100);
+        const int before = player->sb->getValue();
+        if (wheel) {
+            const QPointF at(player->sb->width() / 2.0, player->sb->height() / 2.0);
+            QWheelEvent turn(at, player->sb->mapToGlobal(at), QPoint(), QPoint(0, -3 * 120), Qt::NoButton,
+                             Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(player->sb, &turn);
+        } else {
+            QTest::keyClick(player->sb, Qt::Key_PageDown);
+        }
+        const auto target = static_cast<size_t>(player->sb->getValue());
+        ASSERT_GT(target, static_cast<size_t>(before) + 2);
+        press(player->play);  // resume where the bar stands
+        // From the frame after the seek on, the frames decode as in the file.
+        const std::vector<uint8_t> after = concat(frames, target + 1, target + 6);
+        EXPECT_TRUE(waitUntil([&] { return find(FileSoundOutput::played(), after) >= 0; }));
+        press(player->stop);
+        ASSERT_TRUE(waitStopped());
+        EXPECT_EQ(find(FileSoundOutput::played(), frames[target - 1]), -1);  // skipped
+    }
 }

@@ -1,7 +1,7 @@
 #pragma once
 // A main window for the player tests, .zarnv2 fixtures with their decoded
-// PCM, and a sound output that ALSA writes to a file: HOME points at a folder
-// whose .asoundrc sends the default device to OUT.
+// PCM, and a sound output that ALSA writes to a file: the test's HOME holds
+// an .asoundrc that sends the default device to OUT.
 
 #include "app/ZarnV2.h"
 #include "codec/CodecTestSupport.h"
@@ -70,20 +70,22 @@ inline long find(const std::vector<uint8_t>& whole, const std::vector<uint8_t>& 
     return it == whole.end() ? -1 : it - whole.begin();
 }
 
-// Sets HOME once per process, before PortAudio first looks at ALSA's configuration.
+// Every test has a HOME of its own: each gets an .asoundrc that sends ALSA's
+// default device to the same OUT file of the process (ALSA may keep the
+// configuration it read first, so the target must not move between tests).
 class FileSoundOutput {
 public:
     static const std::string& out() {
-        static const std::string path = [] {
-            static TempDir home;
-            const std::string o = home.file("OUT");
-            // Each line opens the file anew; a pipe that appends keeps what the lines before played.
-            std::ofstream(home.file(".asoundrc"))
-                << "pcm.!default { type file slave.pcm \"null\" file \"|cat >> '" << o << "'\" format \"raw\" }\n";
-            ::setenv("HOME", home.path().c_str(), 1);
-            return o;
-        }();
+        static TempDir dir;
+        static const std::string path = dir.file("OUT");
         return path;
+    }
+    // Before the test's first line opens.
+    static void install() {
+        const std::string rc = std::string(std::getenv("HOME")) + "/.asoundrc";
+        // Each line opens the file anew; a pipe that appends keeps what the lines before played.
+        std::ofstream(rc) << "pcm.!default { type file slave.pcm \"null\" file \"|cat >> '" << out()
+                          << "'\" format \"raw\" }\n";
     }
     static void clear() { std::ofstream(out(), std::ios::trunc); }
     // What was played; the pipe may still be writing, so wait until it holds `atLeast` bytes.
@@ -97,7 +99,7 @@ public:
 class PlayerWindow : public ::testing::Test {
 protected:
     void SetUp() override {
-        FileSoundOutput::out();
+        FileSoundOutput::install();
         w = new ZarnV2();  // lives as long as the process, as main windows do
         player = w->player;
         pl = w->pl;

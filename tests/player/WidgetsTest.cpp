@@ -116,7 +116,12 @@ TEST(SpectrumAnalyser, OutlineOfTheLowerBins) {
     EXPECT_EQ(p[2 + 128].x(), 100);
     sa.update(SampleRow(1024, 10));  // bin 0: 10240, 4 pixels up
     EXPECT_EQ(SpectrumAnalyser::outline(sa.spectrum())[2], QPoint(0, 46));
-    EXPECT_THROW(sa.update(SampleRow(1000, 1)), IllegalArgumentException);
+    try {
+        sa.update(SampleRow(1000, 1));
+        ADD_FAILURE() << "1000 samples were transformed";
+    } catch (const IllegalArgumentException& e) {
+        EXPECT_EQ(e.getMessage(), "The number of samples must be a power of 2.");
+    }
     EXPECT_DOUBLE_EQ(sa.spectrum()[0].re, 10240.0);  // kept
     EXPECT_DOUBLE_EQ(SpectrumAnalyser::magnitude({3e300, 4e300}), 5e300);
 }
@@ -150,7 +155,17 @@ TEST_F(PlayerTab, StartsIdleAndEditShowsThePlaylist) {
     EXPECT_EQ(player->open->text(), "Hide");
     EXPECT_TRUE(pl->isVisible());
     EXPECT_EQ(pl->pos(), QPoint(w->x(), w->y() + 260));
+    // Six equal cells across the row, the pixels left over split at its ends.
+    for (QPushButton* b : {pl->add_, pl->remove_, pl->up_, pl->down_, static_cast<QPushButton*>(pl->repeat), pl->rien}) {
+        EXPECT_EQ(b->size(), QSize(68, 50));
+    }
+    EXPECT_EQ(pl->add_->x(), 1);
+    EXPECT_EQ(pl->rien->x(), 1 + 5 * 68);
     pl->close();  // through its frame
+    EXPECT_FALSE(pl->isVisible());
+    EXPECT_EQ(player->open->text(), "Edit");
+    player->open->click();
+    QTest::keyClick(pl, Qt::Key_Escape);  // as the close box
     EXPECT_FALSE(pl->isVisible());
     EXPECT_EQ(player->open->text(), "Edit");
     player->open->click();

@@ -1,97 +1,40 @@
 #pragma once
-// A real X server for tests (Xvfb on a display number it picks itself, so
-// parallel runs never collide), programs started on it, and its windows as
-// xwininfo lists them.
+// A real X session for the tests that must see windows as a user does: a
+// virtual X server (Xvfb) on a display it picks itself, with a reparenting
+// window manager (twm) that draws title bars and borders. Both end with the
+// object, and with the test process if it dies first.
 
-#include <gtest/gtest.h>
+#include <QRect>
 
-#include <cstdio>
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
-#include <vector>
+#include <sys/types.h>
 
-extern char** environ;
+class QWidget;
 
 namespace zarnv2::test {
 
-// Starts `argv` in `dir` with the environment `env` (name=value entries over
-// this process's own), its output discarded; -1 when it cannot be started.
-// Descriptors without close-on-exec stay open in it.
-inline pid_t spawnIn(const std::string& dir, const std::vector<std::string>& argv, const std::vector<std::string>& env) {
-    std::vector<std::string> environment = env;
-    for (char** e = environ; *e != nullptr; ++e) {
-        const std::string entry(*e);
-        const std::string name = entry.substr(0, entry.find('=') + 1);
-        bool overridden = false;
-        for (const std::string& o : env) overridden |= o.rfind(name, 0) == 0;
-        if (!overridden) environment.push_back(entry);
-    }
-    std::vector<char*> args, envp;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    for (const std::string& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
-    args.push_back(nullptr);
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), envp.data()) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
-}
-
 class XSession {
 public:
-    XSession() {
-        int fds[2];
-        if (::pipe(fds) != 0) return;
-        ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);  // the server gets the writing end only
-        pid_ = spawnIn("/", {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"},
-                       {});
-        ::close(fds[1]);
-        std::string number;
-        pollfd p{fds[0], POLLIN, 0};
-        char c;
-        while (pid_ > 0 && ::poll(&p, 1, 10000) > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-        ::close(fds[0]);
-        if (!number.empty()) display_ = ":" + number;
-    }
-    ~XSession() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
+    XSession() = default;
+    ~XSession();
     XSession(const XSession&) = delete;
     XSession& operator=(const XSession&) = delete;
 
-    // Empty when the server did not start.
-    const std::string& display() const { return display_; }
+    // Starts the server and the window manager and points DISPLAY at them;
+    // returns once the manager has taken the screen. Empty, or what failed.
+    std::string start();
 
-    // The top-level windows, one xwininfo line each: id, "title": ("instance" "class"), geometry.
-    std::vector<std::string> windows() const {
-        std::vector<std::string> lines;
-        FILE* p = ::popen(("xwininfo -display " + display_ + " -root -children 2>/dev/null").c_str(), "r");
-        if (p == nullptr) return lines;
-        char buf[1024];
-        while (std::fgets(buf, sizeof buf, p) != nullptr) {
-            const std::string line(buf);
-            if (line.find("0x") != std::string::npos && line.find('"') != std::string::npos) lines.push_back(line);
-        }
-        ::pclose(p);
-        return lines;
-    }
+    // The frame that the window manager put around a top-level window, border
+    // included, as the X server has it; the window's own bounds when unframed.
+    static QRect outerFrame(const QWidget* window);
+    // What a window manager sends when the user clicks a window's close box.
+    static void requestClose(const QWidget* window);
 
 private:
-    pid_t pid_ = -1;
-    std::string display_;
+    std::string waitForManager(const std::string& display);
+    pid_t server_ = -1;
+    pid_t manager_ = -1;
+    std::string rc_;
 };
 
 }  // namespace zarnv2::test

@@ -1,7 +1,7 @@
 // The real program on a real X server: the window count comes from its own
 // arguments, and none of them is taken as an option of the toolkit.
 #include "support/TempDir.h"
-#include "support/XSession.h"
+#include "support/XServer.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +23,7 @@ size_t mainWindows(const std::vector<std::string>& windows) {
 }  // namespace
 
 TEST(CommandLine, WindowCountFromTheProgramsOwnArguments) {
-    const XSession x;
+    const XServer x;
     ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
     const TempDir dir;  // the program's working directory, for its settings file
     const struct {

@@ -1,0 +1,196 @@
+#include "support/XSession.h"
+
+#include <QWidget>
+
+#include <xcb/xcb.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+// Read by the leak checker of sanitized builds: the D-Bus library that Qt's
+// X11 platform loads keeps a buffer it never frees when no session bus
+// answers, and a test session has none.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+
+namespace zarnv2::test {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto START_LIMIT = std::chrono::seconds(20);
+
+// twm with the fonts every X server has built in, placing every window
+// without asking the user, honouring the positions programs ask for, and
+// giving dialogs a title bar as most window managers do.
+constexpr const char* TWM_RC =
+    "TitleFont \"fixed\"\nResizeFont \"fixed\"\nMenuFont \"fixed\"\nIconFont \"fixed\"\n"
+    "IconManagerFont \"fixed\"\nRandomPlacement\nUsePPosition \"on\"\nDecorateTransients\nNoGrabServer\n"
+    "BorderWidth 2\n";
+
+// Runs `argv` as a child that dies with this process; `keepFd` stays open in it.
+pid_t spawn(const std::vector<std::string>& argv, const std::string& display, int keepFd = -1) {
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    const pid_t parent = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid != 0) return pid;
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (::getppid() != parent) ::_exit(1);
+    const int null = ::open("/dev/null", O_RDWR);
+    ::dup2(null, 0);
+    ::dup2(null, 1);
+    ::dup2(null, 2);
+    for (int fd = 3; fd < 1024; ++fd) {
+        if (fd != keepFd) ::close(fd);
+    }
+    if (!display.empty()) ::setenv("DISPLAY", display.c_str(), 1);
+    ::setenv("LC_ALL", "C", 1);  // twm's fonts cover only the C locale's character set
+    ::execvp(args[0], args.data());
+    ::_exit(127);
+}
+
+void end(pid_t& pid) {
+    if (pid <= 0) return;
+    ::kill(pid, SIGTERM);
+    ::waitpid(pid, nullptr, 0);
+    pid = -1;
+}
+
+bool exited(pid_t pid) { return ::waitpid(pid, nullptr, WNOHANG) == pid; }
+
+// The display number that Xvfb writes to the pipe once it listens.
+std::string readDisplay(int fd, pid_t server) {
+    std::string number;
+    const auto deadline = Clock::now() + START_LIMIT;
+    while (Clock::now() < deadline) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 100) > 0) {
+            char c;
+            const ssize_t n = ::read(fd, &c, 1);
+            if (n <= 0) break;
+            if (c == '\n') return ":" + number;
+            number += c;
+        } else if (exited(server)) {
+            break;
+        }
+    }
+    return "";
+}
+
+xcb_connection_t* connection() {
+    static xcb_connection_t* c = [] {
+        xcb_connection_t* opened = xcb_connect(nullptr, nullptr);
+        return xcb_connection_has_error(opened) ? nullptr : opened;
+    }();
+    return c;
+}
+
+}  // namespace
+
+XSession::~XSession() {
+    end(manager_);
+    end(server_);
+    if (!rc_.empty()) std::remove(rc_.c_str());
+}
+
+std::string XSession::start() {
+    int pipe[2];
+    if (::pipe(pipe) != 0) return "no pipe";
+    server_ = spawn({"Xvfb", "-displayfd", std::to_string(pipe[1]), "-screen", "0", "1280x1024x24", "-nolisten",
+                     "tcp", "-noreset"},
+                    "", pipe[1]);
+    ::close(pipe[1]);
+    const std::string display = readDisplay(pipe[0], server_);
+    ::close(pipe[0]);
+    if (display.empty()) return "Xvfb did not start (is it installed?)";
+    ::setenv("DISPLAY", display.c_str(), 1);
+
+    rc_ = "/tmp/zarnv2_twmrc_" + std::to_string(::getpid());
+    std::ofstream(rc_) << TWM_RC;
+    manager_ = spawn({"twm", "-f", rc_}, display);
+    return waitForManager(display);
+}
+
+// A window manager holds the root window's substructure redirection: once
+// asking for it fails, the manager frames every window that maps.
+std::string XSession::waitForManager(const std::string& display) {
+    xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
+    if (xcb_connection_has_error(c)) {
+        xcb_disconnect(c);
+        return "cannot connect to " + display;
+    }
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    const auto deadline = Clock::now() + START_LIMIT;
+    std::string failure = "twm did not take the screen (is it installed?)";
+    while (Clock::now() < deadline && !exited(manager_)) {
+        const uint32_t redirect = XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT;
+        xcb_generic_error_t* e =
+            xcb_request_check(c, xcb_change_window_attributes_checked(c, root, XCB_CW_EVENT_MASK, &redirect));
+        if (e != nullptr) {
+            std::free(e);
+            failure.clear();
+            break;
+        }
+        const uint32_t none = 0;  // ours for a moment: give it back
+        xcb_request_check(c, xcb_change_window_attributes_checked(c, root, XCB_CW_EVENT_MASK, &none));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    xcb_disconnect(c);
+    return failure;
+}
+
+QRect XSession::outerFrame(const QWidget* window) {
+    xcb_connection_t* c = connection();
+    if (c == nullptr) return {};
+    xcb_window_t w = static_cast<xcb_window_t>(window->winId());
+    for (;;) {  // up to the child of the root that holds the window
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr);
+        if (tree == nullptr) return {};
+        const bool top = tree->parent == tree->root;
+        const xcb_window_t parent = tree->parent;
+        std::free(tree);
+        if (top) break;
+        w = parent;
+    }
+    xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr);
+    if (g == nullptr) return {};
+    const QRect r(g->x, g->y, g->width + 2 * g->border_width, g->height + 2 * g->border_width);
+    std::free(g);
+    return r;
+}
+
+void XSession::requestClose(const QWidget* window) {
+    xcb_connection_t* c = connection();
+    if (c == nullptr) return;
+    auto atom = [c](const char* name) {
+        xcb_intern_atom_reply_t* r =
+            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+        const xcb_atom_t a = r != nullptr ? r->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+        std::free(r);
+        return a;
+    };
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = static_cast<xcb_window_t>(window->winId());
+    message.type = atom("WM_PROTOCOLS");
+    message.data.data32[0] = atom("WM_DELETE_WINDOW");
+    message.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(c, 0, message.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
+    xcb_flush(c);
+}
+
+}  // namespace zarnv2::test
