@@ -38,8 +38,7 @@ Frames::Read readFrame(InputStream& in, int bitrate) {
 void decodeBlock(const std::vector<uint8_t>& bytes, int bitrate, FFrameDecoder::Block& s) {
     ByteArrayInputStream in(bytes);
     BitReader br(in, static_cast<int>(bytes.size()));
-    FFrameDecoder::Spectrum c;
-    FFrameDecoder::decodeBlock(br, bitrate, c, s);
+    FFrameDecoder::decodeBlock(br, bitrate, s);
 }
 
 // The whole frame on a worker: the tails of the frame before are the carry.

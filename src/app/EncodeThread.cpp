@@ -4,7 +4,6 @@
 #include "app/InputCheck.h"
 #include "app/ZarnV2.h"
 #include "codec/FrameEncoder.h"
-#include "codec/Pelmar.h"
 #include "codec/ZarnHeader.h"
 #include "input/MP3AudioInputStream.h"
 #include "input/MP3InputStream.h"
@@ -12,6 +11,7 @@
 #include "platform/FileStreams.h"
 #include "platform/Numbers.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,19 +25,19 @@ constexpr int64_t HEADER_BYTES = 8;  // frame count and bitrate
 constexpr int BATCH = 32;
 
 // One frame between the stages: its block's input bytes (the previous tail,
-// the 864 new samples and the next tail), then the frame coded from them.
+// the 864 new sample frames and the next tail, one after the other), then
+// the frame coded from them.
 struct EncodedFrame {
     int index = 0;
-    std::vector<uint8_t> prev, main, next;
+    std::vector<uint8_t> block;
     ByteArrayOutputStream frame;
 };
 using Frames = FramePipeline<EncodedFrame>;
 
-Frames::Work encodeFrame(int bitrate, bool stereo) {
-    return [bitrate, stereo](EncodedFrame& f, NoCarry&) {
+Frames::Work encodeFrame(int bitrate, int channels) {
+    return [bitrate, channels](EncodedFrame& f, NoCarry&) {
         f.frame.reset();
-        const FrameEncoder encoder(f.index, Pelmar::byteToInt(f.prev, stereo), Pelmar::byteToInt(f.main, stereo),
-                                   Pelmar::byteToInt(f.next, stereo), bitrate, f.frame);
+        const FrameEncoder encoder(f.index, f.block.data(), channels, bitrate, f.frame);
     };
 }
 }  // namespace
@@ -65,16 +65,17 @@ public:
 
     const AudioFormat& format() const { return mp3_ ? mp3_->getFormat() : wav_->getFormat(); }
 
-    // Fills b with the next bytes of the input. The rate-doubling reader (all
-    // MP3 input, 22050 Hz WAV input) always fills the whole request; the WAV
-    // stream is read until the request is filled or the input ends, and what
-    // it does not give stays zero (silence).
-    void read(std::vector<uint8_t>& b) {
+    // Fills b[off .. off+len) with the next bytes of the input. The
+    // rate-doubling reader (all MP3 input, 22050 Hz WAV input) always fills
+    // the whole request; the WAV stream is read until the request is filled or
+    // the input ends, and what it does not give is zero (silence).
+    void read(std::vector<uint8_t>& b, size_t off, size_t len) {
         if (mp3_) {
-            mp3_->read(b, 0, static_cast<int>(b.size()));
+            mp3_->read(b, static_cast<int>(off), static_cast<int>(len));
             return;
         }
-        readFully(*wav_, b.data(), static_cast<int>(b.size()));
+        const size_t got = static_cast<size_t>(std::max(readFully(*wav_, b.data() + off, static_cast<int>(len)), 0));
+        std::fill(b.begin() + static_cast<std::ptrdiff_t>(off + got), b.begin() + static_cast<std::ptrdiff_t>(off + len), uint8_t{0});
     }
 
     // Replaces the output file with the header of `frames` frames. The file
@@ -178,7 +179,6 @@ void EncodeThread::encodeFile(Streams& s) {
     s.openInput(in);
     InputCheck::require(in, s.format());  // before the output is touched
     const int channels = s.format().getChannels();
-    const bool stereo = channels == 2;
     const int frames = ZarnV2::getFrameNumber(in);
     OutputStream& output = s.createOutput(frames);
 
@@ -195,15 +195,14 @@ void EncodeThread::encodeFile(Streams& s) {
     std::vector<uint8_t> prev(tailBytes, 0);  // the previous tail of the first block is silence
     const auto read = [&s, &prev, &firstRead, tailBytes, mainBytes](int i, EncodedFrame& f) {
         f.index = i;
-        f.prev = prev;
-        f.main.assign(mainBytes, 0);
-        f.next.assign(tailBytes, 0);
-        s.read(f.main);
-        s.read(f.next);
-        prev = f.next;
+        f.block.resize(tailBytes + mainBytes + tailBytes);
+        std::copy(prev.begin(), prev.end(), f.block.begin());
+        s.read(f.block, tailBytes, mainBytes);
+        s.read(f.block, tailBytes + mainBytes, tailBytes);
+        std::copy_n(f.block.end() - static_cast<std::ptrdiff_t>(tailBytes), tailBytes, prev.begin());
         if (i == 0) firstRead = currentTimeMillis();
     };
-    Frames pipeline(workers, frames, read, encodeFrame(bitrate, stereo), BATCH);
+    Frames pipeline(workers, frames, read, encodeFrame(bitrate, channels), BATCH);
     int i = 0;
     while (i < frames) {
         if (stopped) {

@@ -3,7 +3,6 @@
 #include "platform/Throwable.h"
 
 #include <algorithm>
-#include <thread>
 
 namespace zarnv2 {
 
@@ -32,13 +31,12 @@ private:
 
 int FrameWorkers::defaultThreads() {
     constexpr int kMost = 8;
-    const int processors = static_cast<int>(std::thread::hardware_concurrency());
-    return std::clamp(processors - 1, 1, kMost);
+    return std::clamp(Thread::availableProcessors() - 1, 0, kMost);
 }
 
 FrameWorkers::FrameWorkers(int threads) {
     try {
-        for (int t = 0; t < std::max(threads, 1); ++t) {
+        for (int t = 0; t < threads; ++t) {
             auto w = std::make_shared<Worker>(*this);
             w->setPriority(Thread::MIN_PRIORITY);
             w->start();

@@ -8,7 +8,8 @@
 // works on its frames in order (so work may carry something from a frame to
 // the next, as the decoder's tails), and gives the results back in frame
 // order. Whatever it has read or worked on past the point where the job ends
-// is dropped, never seen by the job.
+// is dropped, never seen by the job. With no workers (one processor) each
+// frame is read and worked on in the job's own thread when it is taken.
 
 #include "platform/Thread.h"
 #include "platform/Throwable.h"
@@ -29,8 +30,8 @@ namespace zarnv2 {
 // The threads of one job, at the lowest priority as the job itself.
 class FrameWorkers {
 public:
-    // One thread per processor beyond the job's own, at least 1 and at most 8:
-    // a decode and two encodes may run side by side.
+    // One thread per processor beyond the job's own, at most 8 (a decode and
+    // two encodes may run side by side); none on a single processor.
     static int defaultThreads();
 
     explicit FrameWorkers(int threads = defaultThreads());
@@ -99,6 +100,7 @@ public:
     // 2, ... below the frame count, one call per frame, and no call follows a
     // failure. Rethrows the failure of frame i's reading or work.
     Slot& take(int i) {
+        if (workers_.size() == 0) return takeHere(i);
         while (!window_.empty() && i >= window_.front()->first + batch_) {
             spare_.push_back(std::move(window_.front()));
             window_.pop_front();
@@ -134,6 +136,15 @@ private:
         int running = 0;  // batches submitted and not yet done
         std::atomic<bool> cancelled{false};
     };
+
+    // Frame i read and worked on here, in the job's thread.
+    Slot& takeHere(int i) {
+        if (i != next_) throw IllegalStateException("Frame " + std::to_string(i) + " taken out of order");
+        ++next_;
+        read_(i, here_);
+        work_(here_, carry_);
+        return here_;
+    }
 
     // Reads the next batch and hands it to a worker; false when every frame
     // has been read or a read has failed.
@@ -214,6 +225,8 @@ private:
     std::deque<std::shared_ptr<Batch>> window_;
     std::vector<std::shared_ptr<Batch>> spare_;
     std::optional<Slot> last_;  // the frame read last, for the next batch's prime
+    Slot here_{};               // the frame of takeHere, and what it carries on
+    Carry carry_{};
     int next_ = 0;              // the next frame to read
     bool readFailed_ = false;
 };

@@ -17,6 +17,7 @@ BitReader::BitReader(InputStream& is, int size) : is(is), size(size) {
     std::memset(bytes_, 0, kPadding + 1);
     // A stream at its end leaves the byte 0.
     is.read(bytes_, 1);
+    bitorder::reverseBytes(bytes_, 1);
     fetched_ = 1;
 }
 
@@ -25,6 +26,7 @@ void BitReader::fetchRest() {
     const int got = readFully(is, bytes_ + 1, held - 1);
     // Bytes the stream no longer has read as zero bits.
     std::memset(bytes_ + 1 + got, 0, static_cast<size_t>(held - 1 - got + kPadding));
+    bitorder::reverseBytes(bytes_ + 1, static_cast<size_t>(got));
     fetched_ = held;
 }
 

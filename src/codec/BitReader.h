@@ -40,16 +40,17 @@ private:
     uint32_t take(int bits) {
         if (pos_ + bits > limit_) pastTheEnd();
         if (((pos_ + bits + 7) >> 3) > fetched_) fetchRest();
-        const uint64_t window = bitorder::loadBigEndian(bytes_ + (pos_ >> 3)) << (pos_ & 7);
+        const uint64_t window = bitorder::loadLittleEndian(bytes_ + (pos_ >> 3)) >> (pos_ & 7);
         pos_ += bits;
-        return bitorder::reverse(static_cast<uint32_t>(window >> (64 - bits)), bits);
+        return static_cast<uint32_t>(window & ((uint64_t{1} << bits) - 1));
     }
     [[noreturn]] static void pastTheEnd();
     void fetchRest();
 
-    // The frame is fetched here: its first byte at construction, the rest in
-    // one go when the first bit beyond it is asked for. Eight zero bytes
-    // follow the frame so that any field can be read with one 64-bit load.
+    // The frame is fetched here, the bits of each byte reversed (BitOrder.h):
+    // its first byte at construction, the rest in one go when the first bit
+    // beyond it is asked for. Eight zero bytes follow the frame so that any
+    // field can be read with one 64-bit load.
     static constexpr int kInline = 1408;
     static constexpr int kPadding = 8;
 

@@ -22,8 +22,28 @@ void BitWriter::full(int bits) const {
                                                        static_cast<int64_t>(size) * 8));
 }
 
+void BitWriter::putWord() {
+    if (kBuffer - buffered_ >= 4) {
+        bitorder::storeLittleEndian(buffer_ + buffered_, static_cast<uint32_t>(pending_));
+        buffered_ += 4;
+        counter += 4;
+        pending_ >>= 32;
+        bitIndex -= 32;
+        if (buffered_ == kBuffer) handOn();
+        return;
+    }
+    for (; bitIndex >= 8; bitIndex -= 8, pending_ >>= 8) putByte(static_cast<uint8_t>(pending_));
+}
+
+void BitWriter::putByte(uint8_t b) {
+    buffer_[buffered_++] = b;
+    ++counter;
+    if (buffered_ == kBuffer) handOn();
+}
+
 void BitWriter::handOn() {
     if (buffered_ == 0) return;
+    bitorder::reverseBytes(buffer_, static_cast<size_t>(buffered_));
     if (isOS) {
         os->write(buffer_, buffered_);
     } else {
@@ -34,13 +54,12 @@ void BitWriter::handOn() {
 }
 
 void BitWriter::close() {
+    for (; bitIndex >= 8; bitIndex -= 8, pending_ >>= 8) putByte(static_cast<uint8_t>(pending_));
+    // A partly filled byte goes as it is: its remaining bits are 0.
     if (bitIndex > 0) {
-        const uint8_t last = static_cast<uint8_t>(currentByte << (8 - bitIndex));
+        putByte(static_cast<uint8_t>(pending_));
+        pending_ = 0;
         bitIndex = 0;
-        currentByte = 0;
-        buffer_[buffered_++] = last;
-        ++counter;
-        if (buffered_ == kBuffer) handOn();
     }
     int zeros = size - counter;
     while (zeros > 0) {

@@ -27,7 +27,7 @@ public:
     void writeInteger(int value, int bits) {
         if (bits <= 0) return;
         if (bits > 31) tooWide();
-        append(bitorder::reverse(static_cast<uint32_t>(value), bits), bits);
+        append(static_cast<uint32_t>(value) & ((1u << bits) - 1), bits);
     }
     void writeBit(bool bit) { append(bit ? 1u : 0u, 1); }
     void writeBit(int bit) { writeBit(bit == 1); }  // a 1 bit for 1, else a 0 bit
@@ -36,18 +36,17 @@ public:
     void close();
 
 private:
-    // fieldBits holds `bits` bits, the first to write in its highest place.
-    void append(uint32_t fieldBits, int bits) {
+    // The frame is collected with the bits of each byte reversed (BitOrder.h):
+    // a field goes in above the pending bits, whole words move to the buffer,
+    // and bytes are turned back as they are handed on.
+    void append(uint32_t field, int bits) {
         if (static_cast<int64_t>(getSizeInBits()) + bits > static_cast<int64_t>(size) * 8) full(bits);
-        currentByte = (currentByte << bits) | fieldBits;
+        pending_ |= static_cast<uint64_t>(field) << bitIndex;
         bitIndex += bits;
-        while (bitIndex >= 8) {
-            bitIndex -= 8;
-            buffer_[buffered_++] = static_cast<uint8_t>(currentByte >> bitIndex);
-            ++counter;
-            if (buffered_ == kBuffer) handOn();
-        }
+        if (bitIndex >= 32) putWord();
     }
+    void putWord();
+    void putByte(uint8_t b);
     [[noreturn]] static void tooWide();
     [[noreturn]] void full(int bits) const;
     void handOn();
@@ -56,12 +55,12 @@ private:
     // size for frames longer than the longest of the format, 1403 bytes).
     static constexpr int kBuffer = 1408;
 
-    int bitIndex = 0;  // bits pending in currentByte, 0..7 between calls
+    int bitIndex = 0;  // bits pending in pending_, 0..31 between calls
     AudioOutputLine* sdl = nullptr;
     OutputStream* os = nullptr;
     int counter = 0;  // whole bytes written so far
     int size;
-    uint64_t currentByte = 0;  // the pending bits are its low bitIndex bits
+    uint64_t pending_ = 0;  // the pending bits, the first written lowest
     bool isOS;
     int buffered_ = 0;
     uint8_t buffer_[kBuffer];

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace zarnv2 {
 
@@ -100,8 +101,13 @@ float FFrameDecoder::digitalToReal(int q, int bits) {
 float FFrameDecoder::digitalToRealMaximum(int q, int bits) { return digitalToReal(q, bits) * frame::kMaximumScale; }
 
 void FFrameDecoder::decode(BitReader& br, Row& row, int bits, int offset, bool magnitudeOnly) {
+    readBand<false>(br, row.data(), static_cast<int>(row.size()), bits, offset, magnitudeOnly);
+}
+
+template <bool kConjugate>
+int FFrameDecoder::readBand(BitReader& br, Complex* row, int size, int bits, int offset, bool magnitudeOnly) {
     const int count = br.readInteger(bits);
-    if (count <= 0) return;
+    if (count <= 0) return 0;
     const Dequantiser& dq = Dequantiser::get();
     const int res = br.readInteger(frame::kResolutionBits) + 4;
     const float maximum = dq.maximum(br.readInteger(8));
@@ -137,11 +143,10 @@ void FFrameDecoder::decode(BitReader& br, Row& row, int bits, int offset, bool m
         }
         if (idx > widest) throw EOBFException("Out of allocated frame space: " + std::to_string(idx));
         const int64_t bin = static_cast<int64_t>(offset) + idx;
-        if (bin < 0 || bin >= static_cast<int64_t>(row.size())) {
-            throw IndexOutOfBoundsException(outOfBoundsMessage(bin, static_cast<int64_t>(row.size())));
-        }
-        row[static_cast<size_t>(bin)] = Complex{re, im};
+        if (bin < 0 || bin >= size) throw IndexOutOfBoundsException(outOfBoundsMessage(bin, size));
+        row[bin] = Complex{re, kConjugate ? -static_cast<double>(im) : static_cast<double>(im)};
     }
+    return count;
 }
 
 void FFrameDecoder::cloneSpectrum(Spectrum& c) {
@@ -173,7 +178,8 @@ void FFrameDecoder::decode() {
     decoded_ = true;
     decodeBlock(br, b, c, samples);
     uint8_t bytes[4 * kBlock];
-    finishBlock(samples, trans, bytes);
+    fade(samples, trans);
+    Pelmar::intToByte(samples[0].data(), samples[1].data(), kBlock, bytes);
     if (isSDL) {
         if (sdl != nullptr) sdl->write(bytes, 0, kFrameBytes);
     } else {
@@ -186,17 +192,48 @@ void FFrameDecoder::decode() {
 void FFrameDecoder::decodeBlock(BitReader& br, int bitrate, Spectrum& c, Block& s) {
     // Bins above 512 only feed the mirror, which the inverse transform does
     // not need: entries that reach them are stored and never read.
-    for (Row& row : c) std::fill(row.begin(), row.begin() + kBlock / 2 + 1, Complex{0.0, 0.0});
-    const int fifth = bandFiveBits(bitrate);
-    for (Row& row : c) {
-        for (int band = 0; band < frame::kBands; ++band) {
-            const frame::Band& layout = frame::kBand[band];
-            decode(br, row, band == 5 ? fifth : layout.indexBits, layout.first, layout.magnitudeOnly);
-        }
-    }
+    for (Row& row : c) std::memset(row.data(), 0, sizeof(Complex) * (kBlock / 2 + 1));
+    readRecords(br, bitrate, [&](int r, int bits, int offset, bool magnitudeOnly) {
+        decode(br, c[static_cast<size_t>(r)], bits, offset, magnitudeOnly);
+    });
     // The rows are Hermitian spectra: the inverse reads bins 0 to 512 and
     // gives the samples FFIT gives after cloneSpectrum.
     for (size_t r = 0; r < c.size(); ++r) Pelmar::FFITHermitian(c[r].data(), s[r].data(), kBlock);
+    toLeftRight(s);
+}
+
+// The records read straight into the conjugates of the bins, which the
+// inverse transform takes as they are. A row without entries (the side of
+// mono sound, silence) is all zeros without a transform.
+void FFrameDecoder::decodeBlock(BitReader& br, int bitrate, Block& s) {
+    alignas(64) Complex conjugates[2][kBlock];
+    for (Complex* row : conjugates) std::memset(row, 0, sizeof(Complex) * (kBlock / 2 + 1));
+    std::array<int, 2> entries{};
+    readRecords(br, bitrate, [&](int r, int bits, int offset, bool magnitudeOnly) {
+        entries[static_cast<size_t>(r)] += readBand<true>(br, conjugates[r], kBlock, bits, offset, magnitudeOnly);
+    });
+    for (size_t r = 0; r < 2; ++r) {
+        if (entries[r] > 0) {
+            Pelmar::FFITConjugates(conjugates[r], s[r].data(), kBlock);
+        } else {
+            s[r].fill(0);
+        }
+    }
+    toLeftRight(s);
+}
+
+template <typename Read>
+void FFrameDecoder::readRecords(BitReader&, int bitrate, Read read) {
+    const int fifth = bandFiveBits(bitrate);
+    for (int r = 0; r < 2; ++r) {
+        for (int band = 0; band < frame::kBands; ++band) {
+            const frame::Band& layout = frame::kBand[band];
+            read(r, band == 5 ? fifth : layout.indexBits, layout.first, layout.magnitudeOnly);
+        }
+    }
+}
+
+void FFrameDecoder::toLeftRight(Block& s) {
     for (int i = 0; i < kBlock; ++i) {
         const int32_t mid = s[0][static_cast<size_t>(i)];
         const int32_t side = s[1][static_cast<size_t>(i)];
@@ -207,7 +244,7 @@ void FFrameDecoder::decodeBlock(BitReader& br, int bitrate, Spectrum& c, Block& 
 
 void FFrameDecoder::finishBlock(Block& s, Tails& trans, uint8_t* bytes) {
     fade(s, trans);
-    Pelmar::intToByte(s[0].data(), s[1].data(), kBlock, bytes);
+    Pelmar::toPcm(s[0].data(), s[1].data(), kWritten, bytes);
 }
 
 void FFrameDecoder::keepTails(const Block& s, Tails& t) {

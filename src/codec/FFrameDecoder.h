@@ -55,10 +55,12 @@ public:
     //    left and right rows they give, not yet faded or clamped: it needs no
     //    other frame. A damaged frame fails here. br is not closed.
     static void decodeBlock(BitReader& br, int bitrate, Spectrum& c, Block& s);
+    // The same block without the spectrum.
+    static void decodeBlock(BitReader& br, int bitrate, Block& s);
     // 2. In frame order: s cross-faded with the tails of the frame before,
-    //    which then take this block's (keepTails), clamped in place and packed
-    //    into bytes, 4 a sample frame for all 1024; bytes[0 .. kFrameBytes)
-    //    are the frame's output.
+    //    which then take this block's (keepTails), and its first 944 sample
+    //    frames packed into bytes[0 .. kFrameBytes), 4 a sample frame,
+    //    clamped (s itself is not).
     static void finishBlock(Block& s, Tails& trans, uint8_t* bytes);
     // The tails a block leaves for the next: s[.][944..1023], as decoded.
     static void keepTails(const Block& s, Tails& t);
@@ -79,6 +81,15 @@ public:
 
 private:
     static int bandFiveBits(int bitrate);
+    // The band reader into row[0 .. size), the conjugates of the entries
+    // when kConjugate; returns the record's count.
+    template <bool kConjugate>
+    static int readBand(BitReader& br, Complex* row, int size, int bits, int offset, bool magnitudeOnly);
+    // read(row, index width, first bin, magnitude only) for the twelve records in frame order.
+    template <typename Read>
+    static void readRecords(BitReader& br, int bitrate, Read read);
+    // Mid and side in s become left and right.
+    static void toLeftRight(Block& s);
 
     AudioOutputLine* sdl = nullptr;
     BitReader br;

@@ -1,12 +1,18 @@
 #include "codec/FrameEncoder.h"
 
+#include "codec/FFrameDecoder.h"
 #include "codec/FrameLayout.h"
 #include "platform/NumberText.h"
 #include "platform/Numbers.h"
 #include "platform/Throwable.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace zarnv2 {
 
@@ -25,60 +31,78 @@ void requireRows(const SampleBlock& s, size_t rows, size_t length) {
     }
 }
 
+// In wrapping 32-bit arithmetic, as FrameEncoder::abs and wrapAdd have it.
 float meanAbsoluteDifference(const int32_t* l, const int32_t* r, size_t n) {
-    int32_t sum = 0;
-    for (size_t i = 0; i < n; ++i) sum = wrapAdd(sum, FrameEncoder::abs(wrapSub(l[i], r[i])));
-    return static_cast<float>(sum) / static_cast<float>(n);
+    uint32_t sum = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const uint32_t d = static_cast<uint32_t>(l[i]) - static_cast<uint32_t>(r[i]);
+        sum += static_cast<int32_t>(d) > 0 ? d : 0u - d;
+    }
+    return static_cast<float>(static_cast<int32_t>(sum)) / static_cast<float>(n);
+}
+
+// The largest |real| or |imaginary| part, as adding them one by one finds it:
+// only a strictly larger one replaces the largest so far, which starts at 0,
+// so neither the order nor the sign of zero matters.
+float largestPart(const float* re, const float* im, int n) {
+    float most = 0.0f;
+    int k = 0;
+#if defined(__SSE2__)
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    __m128 m = _mm_setzero_ps();
+    for (; k + 4 <= n; k += 4) {
+        // max_ps(x, m) is x > m ? x : m, NaN included.
+        m = _mm_max_ps(_mm_and_ps(_mm_loadu_ps(re + k), magnitude), m);
+        m = _mm_max_ps(_mm_and_ps(_mm_loadu_ps(im + k), magnitude), m);
+    }
+    alignas(16) float lanes[4];
+    _mm_store_ps(lanes, m);
+    for (const float l : lanes) most = l > most ? l : most;
+#endif
+    for (; k < n; ++k) {
+        const float ar = FrameEncoder::abs(re[k]);
+        if (ar > most) most = ar;
+        const float ai = FrameEncoder::abs(im[k]);
+        if (ai > most) most = ai;
+    }
+    return most;
+}
+
+// Bands 4 and 5 store the modulus, negative when the larger part is negative.
+float signedModulus(float modulus, float re, float im) {
+    const float ar = FrameEncoder::abs(re);
+    const float ai = FrameEncoder::abs(im);
+    const bool negative = ((ar > ai) & (re < 0)) | ((ai > ar) & (im < 0));
+    return negative ? -modulus : modulus;
+}
+
+FrameEncoder::Bands makeBands(int bitrate) {
+    const auto channel = [bitrate] {
+        return std::array<Values, 6>{Values(0, bitrate), Values(1, bitrate), Values(2, bitrate),
+                                     Values(3, bitrate), Values(4, bitrate), Values(5, bitrate)};
+    };
+    return FrameEncoder::Bands{channel(), channel()};
 }
 
 }  // namespace
 
-FrameEncoder::FrameEncoder(int id, const SampleBlock& av, const SampleBlock& data, const SampleBlock& ap, int bitrate,
-                           OutputStream& os)
-    : resource_(arena_, sizeof arena_),
-      bw(os, ZarnV2Format::nbOctets(bitrate)),
-      values(makeBands(bitrate, &resource_)),
-      b(bitrate),
-      id(id) {
-    assemble(av, data, ap);
-    addInfo(meanAbsoluteDifference(samples[0].data(), samples[1].data(), kBlock));
-    for (int i = 0; i < kBlock; ++i) {
-        const int32_t l = samples[0][static_cast<size_t>(i)];
-        const int32_t r = samples[1][static_cast<size_t>(i)];
-        samples[0][static_cast<size_t>(i)] = wrapAdd(l, r) / 2;
-        samples[1][static_cast<size_t>(i)] = wrapSub(l, r) / 2;
-    }
-    for (size_t ch = 0; ch < 2; ++ch) Pelmar::FFT(samples[ch].data(), c[ch].data(), kBlock);
-    fillBands();
-    allocate();
-    for (auto& channel : values) {
-        for (const Values& band : channel) band.store(bw);
-    }
-    bw.close();
-}
-
-FrameEncoder::Bands FrameEncoder::makeBands(int bitrate, std::pmr::memory_resource* mr) {
-    const auto channel = [bitrate, mr] {
-        return std::array<Values, 6>{Values(0, bitrate, mr), Values(1, bitrate, mr), Values(2, bitrate, mr),
-                                     Values(3, bitrate, mr), Values(4, bitrate, mr), Values(5, bitrate, mr)};
-    };
-    return Bands{channel(), channel()};
-}
-
 // The block is av, data and ap one after the other; one channel (or more
 // than two) is coded as two equal channels of its first row.
-void FrameEncoder::assemble(const SampleBlock& av, const SampleBlock& data, const SampleBlock& ap) {
+FrameEncoder::FrameEncoder(int id, const SampleBlock& av, const SampleBlock& data, const SampleBlock& ap, int bitrate,
+                           OutputStream& os)
+    : b(bitrate), id(id) {
     requireRows(data, 1, 0);
-    const size_t channels = data.size();
+    const size_t rows = data.size();
     const size_t length = data[0].size();
     if (length != static_cast<size_t>(kMain)) {
         throw IllegalArgumentException("A block holds " + std::to_string(kMain) + " new samples per channel, not " +
                                        std::to_string(length));
     }
-    requireRows(av, channels, kOverlap);
-    requireRows(data, channels, length);
-    requireRows(ap, channels, kOverlap);
-    const size_t used = channels == 2 ? 2 : 1;
+    requireRows(av, rows, kOverlap);
+    requireRows(data, rows, length);
+    requireRows(ap, rows, kOverlap);
+    const size_t used = rows == 2 ? 2 : 1;
+    LeftRight samples;
     for (size_t ch = 0; ch < used; ++ch) {
         int32_t* s = samples[ch].data();
         std::copy_n(av[ch].begin(), kOverlap, s);
@@ -86,89 +110,199 @@ void FrameEncoder::assemble(const SampleBlock& av, const SampleBlock& data, cons
         std::copy_n(ap[ch].begin(), kOverlap, s + kOverlap + kMain);
     }
     if (used == 1) samples[1] = samples[0];
+    toMidSide(samples);
+    encode(os);
 }
 
-void FrameEncoder::fillBands() {
-    const int cut = getCutFrequency(b);
-    for (size_t ch = 0; ch < 2; ++ch) {
+FrameEncoder::FrameEncoder(int id, const uint8_t* pcm, int channels, int bitrate, OutputStream& os) : b(bitrate), id(id) {
+    if (channels != 1 && channels != 2) throw IllegalArgumentException("A block of " + std::to_string(channels) + " channels");
+    if (!pcmToMidSide(pcm, channels)) {
+        const auto sample = [pcm](size_t i) { return static_cast<int32_t>(pcm[2 * i]) + 256 * static_cast<int8_t>(pcm[2 * i + 1]); };
+        const size_t step = static_cast<size_t>(channels);
+        LeftRight samples;
+        for (size_t i = 0; i < kBlock; ++i) {
+            samples[0][i] = sample(step * i);
+            samples[1][i] = sample(step * i + step - 1);
+        }
+        toMidSide(samples);
+    }
+    encode(os);
+}
+
+// toMidSide straight from stereo PCM, four sample frames at a time; false
+// where that is not at hand (mono, or no SSE2).
+bool FrameEncoder::pcmToMidSide(const uint8_t* pcm, int channels) {
+#if defined(__SSE2__)
+    if constexpr (std::endian::native == std::endian::little) {
+        if (channels != 2) return false;
+        __m128i sum = _mm_setzero_si128();
+        for (size_t i = 0; i < kBlock; i += 4) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pcm + 4 * i));  // L R L R L R L R
+            const __m128 low = _mm_castsi128_ps(_mm_srai_epi32(_mm_unpacklo_epi16(v, v), 16));
+            const __m128 high = _mm_castsi128_ps(_mm_srai_epi32(_mm_unpackhi_epi16(v, v), 16));
+            const __m128i l = _mm_castps_si128(_mm_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0)));
+            const __m128i r = _mm_castps_si128(_mm_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1)));
+            const __m128i d = _mm_sub_epi32(l, r);
+            const __m128i sign = _mm_srai_epi32(d, 31);
+            sum = _mm_add_epi32(sum, _mm_sub_epi32(_mm_xor_si128(d, sign), sign));
+            // Halves truncated toward zero: one added to a negative sum first.
+            const __m128i s = _mm_add_epi32(l, r);
+            const __m128i m = _mm_srai_epi32(_mm_add_epi32(s, _mm_srli_epi32(s, 31)), 1);
+            const __m128i h = _mm_srai_epi32(_mm_add_epi32(d, _mm_srli_epi32(d, 31)), 1);
+            _mm_store_pd(transformed_[0] + i, _mm_cvtepi32_pd(m));
+            _mm_store_pd(transformed_[0] + i + 2, _mm_cvtepi32_pd(_mm_unpackhi_epi64(m, m)));
+            _mm_store_pd(transformed_[1] + i, _mm_cvtepi32_pd(h));
+            _mm_store_pd(transformed_[1] + i + 2, _mm_cvtepi32_pd(_mm_unpackhi_epi64(h, h)));
+        }
+        alignas(16) uint32_t lanes[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(lanes), sum);
+        const uint32_t total = lanes[0] + lanes[1] + lanes[2] + lanes[3];
+        addInfo(static_cast<float>(static_cast<int32_t>(total)) / static_cast<float>(kBlock));
+        return true;
+    }
+#endif
+    (void)pcm;
+    (void)channels;
+    return false;
+}
+
+FrameEncoder::~FrameEncoder() = default;
+
+// The report item of left and right, then mid and side as doubles for the transform.
+void FrameEncoder::toMidSide(const LeftRight& s) {
+    const int32_t* l = s[0].data();
+    const int32_t* r = s[1].data();
+    addInfo(meanAbsoluteDifference(l, r, kBlock));
+    for (size_t i = 0; i < kBlock; ++i) {
+        transformed_[0][i] = wrapAdd(l[i], r[i]) / 2;
+        transformed_[1][i] = wrapSub(l[i], r[i]) / 2;
+    }
+}
+
+void FrameEncoder::encode(OutputStream& os) {
+    FrameAllocation::Sets sets;
+    for (int ch = 0; ch < 2; ++ch) {
+        analyse(ch);
+        const Channel& c = channels_[static_cast<size_t>(ch)];
         for (int band = 0; band < frame::kBands; ++band) {
-            const int first = frame::kBand[band].first;
-            const int end = band + 1 < frame::kBands ? frame::kBand[band + 1].first : cut;
-            Values& v = values[ch][static_cast<size_t>(band)];
-            v.addBins(&c[ch][static_cast<size_t>(first)], end - first);
-            v.setIntensityResolution(band == 0 ? ZarnV2Format::tempResIntLow : ZarnV2Format::tempResIntHigh);
-            v.unifyIntensities();
+            const Band& d = bands_[static_cast<size_t>(set(ch, band))];
+            FrameAllocation::Set& s = sets[static_cast<size_t>(set(ch, band))];
+            s.re = c.re + d.first;
+            s.im = c.im + d.first;
+            s.count = d.count;
+            s.m = d.m;
+            s.headerBits = d.f;
+            s.entryBits = d.f + (band >= 4 ? d.r : 2 * d.r);
+        }
+    }
+    chosen_.emplace(sets, ZarnV2Format::nbBitsPerFrame(b));
+    BitWriter bw(os, ZarnV2Format::nbOctets(b));
+    store(bw, *chosen_);
+    bw.close();
+}
+
+// The coefficients of bins 0 .. cut-1 as floats, and per band the maximum,
+// its code and the value that stands for.
+void FrameEncoder::analyse(int ch) {
+    Channel& c = channels_[static_cast<size_t>(ch)];
+    const int cut = getCutFrequency(b);
+    // A channel of zeros (the side of mono sound, silence) transforms to zeros.
+    const double* x = transformed_[ch];
+    if (std::all_of(x, x + kBlock, [](double v) { return v == 0.0; })) {
+        std::fill(c.re, c.re + cut, 0.0f);
+        std::fill(c.im, c.im + cut, 0.0f);
+    } else {
+        Pelmar::FFTHalf(x, kBlock, cut, c.re, c.im);
+    }
+    for (int band = 0; band < frame::kBands; ++band) {
+        Band& d = bands_[static_cast<size_t>(set(ch, band))];
+        d.first = frame::kBand[band].first;
+        d.count = (band + 1 < frame::kBands ? frame::kBand[band + 1].first : cut) - d.first;
+        d.maximum = largestPart(c.re + d.first, c.im + d.first, d.count);
+        d.code = Values::realToDigitalMaximum(d.maximum, Values::maximumResolution);
+        d.m = FFrameDecoder::digitalToRealMaximum(d.code, Values::maximumResolution);
+        d.f = Values::frequencyResolutionOf(band, b);
+        d.r = Values::intensityResolutionAt(b, band == 0 ? ZarnV2Format::tempResIntLow : ZarnV2Format::tempResIntHigh);
+    }
+}
+
+// Each record's entries, their values divided by the band maximum as
+// Value::divide divides them.
+void FrameEncoder::store(BitWriter& bw, const FrameAllocation& chosen) const {
+    for (int ch = 0; ch < 2; ++ch) {
+        const Channel& c = channels_[static_cast<size_t>(ch)];
+        for (int band = 0; band < frame::kBands; ++band) {
+            const int s = set(ch, band);
+            const Band& d = bands_[static_cast<size_t>(s)];
+            uint32_t rangs[kBins];
+            float re[kBins], im[kBins];
+            int n = 0;
+            chosen.forEachTaken(s, [&](int j) {
+                rangs[n] = static_cast<uint32_t>(j);
+                re[n] = c.re[d.first + j];
+                im[n++] = c.im[d.first + j];
+            });
+            for (int k = 0; k < n; ++k) {
+                re[k] = re[k] / d.m;
+                im[k] = im[k] / d.m;
+            }
+            float parts[2 * kBins];
+            const bool magnitudeOnly = band >= 4;
+            if (magnitudeOnly) {
+                Value::mod(re, im, parts, n);
+                for (int k = 0; k < n; ++k) parts[k] = signedModulus(parts[k], re[k], im[k]);
+            } else {
+                for (int k = 0; k < n; ++k) {
+                    parts[2 * k] = re[k];
+                    parts[2 * k + 1] = im[k];
+                }
+            }
+            Values::storeRecord(bw, d.f, d.r, d.code, magnitudeOnly, rangs, parts, n);
         }
     }
 }
 
-// The search rescans the twelve next intensities at every step (the first
-// of equal ones wins, none that is 0 or not a number) and counts the headers
-// of all twelve records afresh, the chosen band as non-empty. Here the next
-// intensities sit in a tournament tree whose matches keep that rule, and the
-// headers are a count of non-empty bands: the same choices in the same order.
-void FrameEncoder::allocate() {
-    constexpr int kSets = frame::kChannels * frame::kBands;
-    constexpr int kLeaves = 16;
-    struct Next {
-        Values* v;
-        float m;        // the band's dequantised maximum
-        size_t cursor;  // position in vI of the next coefficient
-        int entryBits;
-        int taken;
-    };
-    std::array<Next, kSets> next;
-    int emptyHeaders = 0;
-    for (int k = 0; k < kSets; ++k) {
-        Values& v = values[static_cast<size_t>(k / frame::kBands)][static_cast<size_t>(k % frame::kBands)];
-        next[static_cast<size_t>(k)] = Next{&v, v.getMaximum(), 0, v.getSizeOfOneValue(), 0};
-        emptyHeaders += v.getEnteteSizeInBits(false);
-    }
-    // Leaves hold the next intensity, -1 for none that can be chosen (no
-    // coefficient left, 0 or not a number: every one of a band whose maximum
-    // dequantises to 0); a match goes to the right leaf only when it is
-    // strictly larger, so equal ones go to the lower set.
-    std::array<float, kLeaves> leaf;
-    leaf.fill(-1.0f);
-    const auto head = [&next](int k) {
-        const Next& n = next[static_cast<size_t>(k)];
-        if (n.m == 0.0f || n.cursor >= n.v->vF.size()) return -1.0f;
-        const float i = n.m * n.v->vF[static_cast<size_t>(n.v->inModulusOrder(n.cursor))].mod();
-        return i > 0.0f ? i : -1.0f;
-    };
-    // node[1] is the winner; node p holds the winner of nodes 2p and 2p + 1.
-    const auto match = [&leaf](int a, int b) { return leaf[static_cast<size_t>(b)] > leaf[static_cast<size_t>(a)] ? b : a; };
-    std::array<int, 2 * kLeaves> node;
-    for (int k = 0; k < kSets; ++k) leaf[static_cast<size_t>(k)] = head(k);
-    for (int k = 0; k < kLeaves; ++k) node[static_cast<size_t>(kLeaves + k)] = k;
-    for (int p = kLeaves - 1; p >= 1; --p) node[static_cast<size_t>(p)] = match(node[static_cast<size_t>(2 * p)], node[static_cast<size_t>(2 * p + 1)]);
-    const int budget = ZarnV2Format::nbBitsPerFrame(b);
-    int used = 0;
-    int nonEmpty = 0;
-    for (;;) {
-        const int best = node[1];
-        if (!(leaf[static_cast<size_t>(best)] > 0.0f)) break;
-        Next& n = next[static_cast<size_t>(best)];
-        const int headers = emptyHeaders + frame::kHeaderExtraBits * (nonEmpty + (n.taken == 0 ? 1 : 0));
-        if (used + headers + n.entryBits > budget) break;
-        n.v->vF[static_cast<size_t>(n.v->inModulusOrder(n.cursor))].setToStore(true);
-        if (n.taken++ == 0) ++nonEmpty;
-        used += n.entryBits;
-        ++n.cursor;
-        leaf[static_cast<size_t>(best)] = head(best);
-        for (int p = (kLeaves + best) / 2; p >= 1; p /= 2) {
-            node[static_cast<size_t>(p)] = match(node[static_cast<size_t>(2 * p)], node[static_cast<size_t>(2 * p + 1)]);
+const FrameEncoder::Bands& FrameEncoder::getValues() const {
+    if (!values_) {
+        auto v = std::make_unique<Bands>(makeBands(b));
+        for (int ch = 0; ch < 2; ++ch) {
+            for (int band = 0; band < frame::kBands; ++band) {
+                const Band& d = bands_[static_cast<size_t>(set(ch, band))];
+                Values& values = (*v)[static_cast<size_t>(ch)][static_cast<size_t>(band)];
+                values.addBins(getSpectrum(ch).data() + d.first, d.count);
+                values.setIntensityResolution(band == 0 ? ZarnV2Format::tempResIntLow : ZarnV2Format::tempResIntHigh);
+                values.unifyIntensities();
+                chosen_->forEachTaken(set(ch, band), [&values](int j) { values.getValue(j).setToStore(true); });
+            }
         }
+        values_ = std::move(v);
     }
+    return *values_;
+}
+
+const Values& FrameEncoder::getValues(int channel, int band) const {
+    return getValues().at(static_cast<size_t>(channel)).at(static_cast<size_t>(band));
+}
+
+const FrameEncoder::Row& FrameEncoder::getSpectrum(int channel) const {
+    if (channel < 0 || channel > 1) throw IndexOutOfBoundsException(outOfBoundsMessage(channel, 2));
+    if (!spectrum_) {
+        auto rows = std::make_unique<std::array<Row, 2>>();
+        for (size_t ch = 0; ch < 2; ++ch) {
+            std::array<int32_t, kBlock> x;  // the doubles hold integers
+            for (size_t i = 0; i < kBlock; ++i) x[i] = static_cast<int32_t>(transformed_[ch][i]);
+            Pelmar::FFT(x.data(), (*rows)[ch].data(), kBlock);
+        }
+        spectrum_ = std::move(rows);
+    }
+    return (*spectrum_)[static_cast<size_t>(channel)];
 }
 
 int FrameEncoder::getAllEnteteSizeInBits(int channel, int band) const {
     int bits = 0;
-    for (size_t ch = 0; ch < 2; ++ch) {
-        for (size_t k = 0; k < 6; ++k) {
-            const bool chosen = static_cast<int>(ch) == channel && static_cast<int>(k) == band;
-            bits += values[ch][k].getEnteteSizeInBits(chosen || values[ch][k].getToStoreValues() > 0);
-        }
+    for (int s = 0; s < FrameAllocation::kSets; ++s) {
+        const bool nonEmpty = s == set(channel, band) || chosen_->taken(s) > 0;
+        bits += bands_[static_cast<size_t>(s)].f + (nonEmpty ? frame::kHeaderExtraBits : 0);
     }
     return bits;
 }
@@ -223,7 +357,7 @@ std::string FrameEncoder::toString() const {
     for (size_t ch = 0; ch < 2; ++ch) {
         s += ch == 0 ? "canal gauche\n" : "canal droit\n";
         int line = 1;
-        for (const Values& band : values[ch]) {
+        for (const Values& band : getValues()[ch]) {
             const float m = band.getMaximum();
             for (int i = 0; i < band.getSize(); ++i) {
                 const Value& v = band.getValue(i);

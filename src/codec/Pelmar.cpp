@@ -123,17 +123,45 @@ std::string twoDigits(int64_t v) {
 
 }  // namespace
 
-void Pelmar::FFT(const int32_t* x, Complex* X, int n) {
-    checkLength(n);
+namespace {
+
+// FFTW's r2c of n integers into out (bins 0 .. n/2, minus sign).
+void forwardInto(const int32_t* x, int n, Scratch& s, fftw_complex* out) {
     const RealPlans& p = plansFor(n);
-    Scratch s(n);
     double* in = s.real();
-    fftw_complex* out = s.bins();
     for (int i = 0; i < n; ++i) in[i] = x[i];
     fftw_execute_dft_r2c(p.forward, in, out);
+}
+
+}  // namespace
+
+void Pelmar::FFT(const int32_t* x, Complex* X, int n) {
+    checkLength(n);
+    Scratch s(n);
+    fftw_complex* out = s.bins();
+    forwardInto(x, n, s, out);
     // 0.0 - im keeps the sign of zero imaginary parts positive.
     for (int k = 0; k <= n / 2; ++k) X[k] = Complex{out[k][0], 0.0 - out[k][1]};
     for (int k = 1; k < n - k; ++k) X[n - k] = Complex{out[k][0], out[k][1]};
+}
+
+void Pelmar::FFTHalf(const double* x, int n, int bins, float* re, float* im) {
+    checkLength(n);
+    if (bins < 0 || bins > n / 2 + 1) throw IndexOutOfBoundsException(outOfBoundsMessage(bins, n / 2 + 1));
+    Scratch s(n);
+    fftw_complex* out = s.bins();
+    // Straight from x where it is aligned as the plans' arrays were.
+    double* in = s.real();
+    if (fftw_alignment_of(const_cast<double*>(x)) == fftw_alignment_of(in)) {
+        in = const_cast<double*>(x);  // the forward transform leaves its input as it is
+    } else {
+        std::memcpy(in, x, sizeof(double) * static_cast<size_t>(n));
+    }
+    fftw_execute_dft_r2c(plansFor(n).forward, in, out);
+    for (int k = 0; k < bins; ++k) {
+        re[k] = static_cast<float>(out[k][0]);
+        im[k] = static_cast<float>(0.0 - out[k][1]);
+    }
 }
 
 std::vector<Complex> Pelmar::FFT(const SampleRow& x) {
@@ -210,7 +238,12 @@ void Pelmar::FFITHermitian(const Complex* X, int32_t* x, int n) {
     const RealPlans& p = plansFor(n);
     Scratch s(n);
     fftw_complex* in = s.bins();
-    for (int k = 0; k <= n / 2; ++k) {
+    int k = 0;
+#if defined(__SSE2__)
+    const __m128d conjugate = _mm_set_pd(-0.0, 0.0);
+    for (; k <= n / 2; ++k) _mm_storeu_pd(in[k], _mm_xor_pd(_mm_loadu_pd(&X[k].re), conjugate));
+#endif
+    for (; k <= n / 2; ++k) {
         in[k][0] = X[k].re;
         in[k][1] = -X[k].im;
     }
@@ -218,6 +251,24 @@ void Pelmar::FFITHermitian(const Complex* X, int32_t* x, int n) {
     in[0][1] = 0.0;
     in[n / 2][1] = 0.0;
     inverseInto(p, s, x, n);
+}
+
+// The plus-sign transform of the conjugates is the minus-sign one of the
+// bins: FFTW's c2r takes them as they are.
+void Pelmar::FFITConjugates(Complex* conjugates, int32_t* x, int n) {
+    checkLength(n);
+    const RealPlans& p = plansFor(n);
+    Scratch s(n);
+    conjugates[0].im = 0.0;
+    conjugates[n / 2].im = 0.0;
+    auto* in = reinterpret_cast<fftw_complex*>(conjugates);
+    if (fftw_alignment_of(&conjugates[0].re) != fftw_alignment_of(s.real())) {
+        std::memcpy(s.bins(), conjugates, sizeof(Complex) * static_cast<size_t>(n / 2 + 1));
+        in = s.bins();
+    }
+    double* out = s.real();
+    fftw_execute_dft_c2r(p.inverse, in, out);
+    scaleAndTruncate(out, x, n);
 }
 
 SampleRow Pelmar::FFIT(const std::vector<Complex>& X) {
@@ -259,21 +310,35 @@ SampleBlock Pelmar::midSizeToStereo(const SampleBlock& s) {
 }
 
 void Pelmar::intToByte(int32_t* left, int32_t* right, int n, uint8_t* out) {
-    // Separate passes vectorise: the clamp, then the packing.
+    toPcm(left, right, n, out);
     for (int i = 0; i < n; ++i) left[i] = clampSample(left[i]);
     for (int i = 0; i < n; ++i) right[i] = clampSample(right[i]);
+}
+
+void Pelmar::toPcm(const int32_t* left, const int32_t* right, int n, uint8_t* out) {
+    int i = 0;
+#if defined(__SSE2__)
     if constexpr (std::endian::native == std::endian::little) {
-        for (int i = 0; i < n; ++i) {
-            const uint32_t frame = (static_cast<uint32_t>(left[i]) & 0xFFFFu) | (static_cast<uint32_t>(right[i]) << 16);
-            std::memcpy(out + 4 * i, &frame, 4);
+        // Packing saturates to 16 bits; the clamp to +-32766 follows in 16 bits.
+        const __m128i high = _mm_set1_epi16(32766);
+        const __m128i low = _mm_set1_epi16(-32766);
+        const auto load = [](const int32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+        for (; i + 8 <= n; i += 8) {
+            const __m128i l = _mm_max_epi16(_mm_min_epi16(_mm_packs_epi32(load(left + i), load(left + i + 4)), high), low);
+            const __m128i r = _mm_max_epi16(_mm_min_epi16(_mm_packs_epi32(load(right + i), load(right + i + 4)), high), low);
+            // Left and right of each sample frame side by side.
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * i), _mm_unpacklo_epi16(l, r));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * i + 16), _mm_unpackhi_epi16(l, r));
         }
-    } else {
-        for (int i = 0; i < n; ++i) {
-            out[4 * i] = static_cast<uint8_t>(left[i]);
-            out[4 * i + 1] = static_cast<uint8_t>(left[i] >> 8);
-            out[4 * i + 2] = static_cast<uint8_t>(right[i]);
-            out[4 * i + 3] = static_cast<uint8_t>(right[i] >> 8);
-        }
+    }
+#endif
+    for (; i < n; ++i) {
+        const int32_t l = clampSample(left[i]);
+        const int32_t r = clampSample(right[i]);
+        out[4 * i] = static_cast<uint8_t>(l);
+        out[4 * i + 1] = static_cast<uint8_t>(l >> 8);
+        out[4 * i + 2] = static_cast<uint8_t>(r);
+        out[4 * i + 3] = static_cast<uint8_t>(r >> 8);
     }
 }
 

@@ -29,12 +29,18 @@ public:
     static std::vector<Complex> FFT(const SampleRow& x);
     // The same over arrays: n samples in, n bins out.
     static void FFT(const int32_t* x, Complex* X, int n);
+    // Bins 0 .. bins-1 of FFT (bins <= n/2 + 1, those of a real row that the
+    // others do not mirror), their parts rounded to float.
+    // x holds the samples as doubles.
+    static void FFTHalf(const double* x, int n, int bins, float* re, float* im);
     // Inverse transform; real parts truncated toward zero (NaN 0, saturating).
     static SampleRow FFIT(const std::vector<Complex>& X);
     static void FFIT(const Complex* X, int32_t* x, int n);
     // FFIT of a spectrum whose upper half mirrors its lower half
     // (X[n-k] = conj X[k]): only bins 0 .. n/2 are read; the same samples.
     static void FFITHermitian(const Complex* X, int32_t* x, int n);
+    // The same given the conjugates of bins 0 .. n/2, which it destroys.
+    static void FFITConjugates(Complex* conjugates, int32_t* x, int n);
 
     // Exactly two rows: s itself; otherwise two copies of row 0.
     static SampleBlock monoToStereo(SampleBlock s);
@@ -47,6 +53,8 @@ public:
     static std::vector<uint8_t> intToByte(SampleBlock& s);
     // Two rows of n samples into 4n bytes at out, clamping the rows in place.
     static void intToByte(int32_t* left, int32_t* right, int n, uint8_t* out);
+    // The same bytes, the rows left as they are.
+    static void toPcm(const int32_t* left, const int32_t* right, int n, uint8_t* out);
     // A block of rows from PCM bytes; a block without rows when the byte
     // count does not fit the layout.
     static SampleBlock byteToInt(const std::vector<uint8_t>& b, bool stereo);

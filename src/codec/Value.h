@@ -35,6 +35,8 @@ public:
         const float s = aa + bb;
         return static_cast<float>(std::sqrt(static_cast<double>(s)));
     }
+    // mod(re[k], im[k]) into out[k] for k < n, four at a time.
+    static void mod(const float* re, const float* im, float* out, int n);
 
 private:
     int rang;         // index within the band

@@ -3,6 +3,7 @@
 #include "codec/BitWriter.h"
 #include "codec/FFrameDecoder.h"
 #include "codec/FrameLayout.h"
+#include "codec/Quantiser.h"
 #include "platform/NumberText.h"
 #include "platform/Numbers.h"
 #include "platform/Throwable.h"
@@ -12,135 +13,12 @@
 #include <bit>
 #include <cstdint>
 #include <limits>
-#include <mutex>
 
 namespace zarnv2 {
 
 namespace {
 
 float absf(float x) { return x > 0 ? x : -x; }
-
-// The quantiser's own steps, each rounded to float.
-int quantise(float x, int bits) {
-    const int h = 1 << (bits - 1);
-    const float m = static_cast<float>(h - 1);
-    if (x > 1.0f) x = 1.0f;
-    if (x < -1.0f) x = -1.0f;
-    const float r = static_cast<float>(std::cbrt(static_cast<double>(x)));
-    float t = r * m;
-    // A negative value moves one step toward zero before it is truncated.
-    if (t < 0) t = t + 1.0f;
-    return toInt(t) + h;
-}
-
-// Just below zero, t + 1 rounds up to 1 and gives the code h + 1 to values
-// that are all but zero: the one place where the code does not grow with x.
-// Values in this zone are coded by the steps themselves.
-constexpr float kTinyNegative = -1e-20f;
-
-// Maps floats to unsigned keys in the same order.
-uint32_t orderKey(float f) {
-    const uint32_t b = std::bit_cast<uint32_t>(f);
-    return (b & 0x80000000u) != 0 ? ~b : (b | 0x80000000u);
-}
-
-float fromOrderKey(uint32_t k) { return std::bit_cast<float>((k & 0x80000000u) != 0 ? (k & 0x7FFFFFFFu) : ~k); }
-
-// The cube root makes the quantiser the costliest step of a frame. Outside
-// the zone above the code grows with x, so it is a step function: per width
-// the smallest x of every code, found by bisection over the floats with the
-// quantiser's own steps, serves it exactly.
-class Thresholds {
-public:
-    static constexpr int kMinBits = 2;
-    static constexpr int kEagerBits = 8;  // the widths the encoder uses are built at once
-    static constexpr int kMaxBits = 12;
-
-    static const std::vector<float>& of(int bits) {
-        static Thresholds t;
-        const size_t i = static_cast<size_t>(bits - kMinBits);
-        if (bits > kEagerBits) std::call_once(t.built_[i], [&] { t.table_[i] = build(bits); });
-        return t.table_[i];
-    }
-
-    // 2 + the number of thresholds at or below x (x in [-1, 1]): a search of
-    // fixed steps over the 2^bits entries, the last of them padding above 1.
-    static int code(const std::vector<float>& first, float x) {
-        const float* t = first.data();
-        size_t below = 0;
-        for (size_t step = first.size() / 2; step > 0; step /= 2) below += t[below + step - 1] <= x ? step : 0;
-        return 2 + static_cast<int>(below);
-    }
-
-    // The code of x with `bits` bits, whose thresholds are `first`.
-    static int codeOf(const std::vector<float>& first, float x, int bits) {
-        if (outsideTheSteps(x)) return quantise(x, bits);
-        return code(first, clamp(x));
-    }
-
-    // codeOf of xs[0 .. n) into codes: four searches side by side, so that
-    // their loads overlap.
-    static void codesOf(const std::vector<float>& first, const float* xs, uint32_t* codes, size_t n, int bits) {
-        const float* t = first.data();
-        size_t k = 0;
-        for (; k + 4 <= n; k += 4) {
-            const float x0 = clamp(xs[k]), x1 = clamp(xs[k + 1]), x2 = clamp(xs[k + 2]), x3 = clamp(xs[k + 3]);
-            size_t b0 = 0, b1 = 0, b2 = 0, b3 = 0;
-            for (size_t step = first.size() / 2; step > 0; step /= 2) {
-                b0 += t[b0 + step - 1] <= x0 ? step : 0;
-                b1 += t[b1 + step - 1] <= x1 ? step : 0;
-                b2 += t[b2 + step - 1] <= x2 ? step : 0;
-                b3 += t[b3 + step - 1] <= x3 ? step : 0;
-            }
-            codes[k] = static_cast<uint32_t>(2 + b0);
-            codes[k + 1] = static_cast<uint32_t>(2 + b1);
-            codes[k + 2] = static_cast<uint32_t>(2 + b2);
-            codes[k + 3] = static_cast<uint32_t>(2 + b3);
-        }
-        for (; k < n; ++k) codes[k] = static_cast<uint32_t>(code(first, clamp(xs[k])));
-        for (k = 0; k < n; ++k) {
-            if (outsideTheSteps(xs[k])) codes[k] = static_cast<uint32_t>(quantise(xs[k], bits));
-        }
-    }
-
-private:
-    // NaN and the zone just below zero are coded by the steps themselves.
-    static bool outsideTheSteps(float x) { return std::isnan(x) || (x < 0 && x > kTinyNegative); }
-    static float clamp(float x) { return x > 1.0f ? 1.0f : (x < -1.0f ? -1.0f : x); }
-
-    Thresholds() {
-        for (int bits = kMinBits; bits <= kEagerBits; ++bits) table_[static_cast<size_t>(bits - kMinBits)] = build(bits);
-    }
-
-    static int steppedCode(float x, int bits) {
-        return (x < 0 && x > kTinyNegative) ? (1 << (bits - 1)) : quantise(x, bits);
-    }
-
-    // first[c - 3] = the smallest x in [-1, 1] whose code is c or more; -1
-    // itself has the code 2. Padding above 1 makes 2^bits entries.
-    static std::vector<float> build(int bits) {
-        const int top = (1 << bits) - 1;
-        std::vector<float> first;
-        first.reserve(static_cast<size_t>(1) << bits);
-        uint32_t lo = orderKey(-1.0f);
-        const uint32_t hi = orderKey(1.0f);
-        for (int c = 3; c <= top; ++c) {
-            uint32_t a = lo, b = hi;
-            while (a < b) {
-                const uint32_t mid = a + (b - a) / 2;
-                if (steppedCode(fromOrderKey(mid), bits) >= c) b = mid;
-                else a = mid + 1;
-            }
-            first.push_back(fromOrderKey(a));
-            lo = a;
-        }
-        first.resize(static_cast<size_t>(1) << bits, std::numeric_limits<float>::infinity());
-        return first;
-    }
-
-    std::array<std::once_flag, kMaxBits - kMinBits + 1> built_;
-    std::array<std::vector<float>, kMaxBits - kMinBits + 1> table_;
-};
 
 // Bands 4 and 5 store the modulus, negative when the larger part is negative.
 float signedModulus(const Value& v) {
@@ -156,11 +34,7 @@ float signedModulus(const Value& v) {
 Values::Values(int id, int bitrate, std::pmr::memory_resource* mr)
     : vF(mr), vI(mr), pending_(mr), id(id), bitrate(bitrate), maximumSeen_(std::numeric_limits<float>::quiet_NaN()) {}
 
-int Values::realToDigital(float x, int bits) {
-    if (bits < 1 || bits > 31) throw IllegalArgumentException("Code width " + std::to_string(bits) + " out of range");
-    if (bits < Thresholds::kMinBits || bits > Thresholds::kMaxBits) return quantise(x, bits);
-    return Thresholds::codeOf(Thresholds::of(bits), x, bits);
-}
+int Values::realToDigital(float x, int bits) { return Quantiser::code(x, bits); }
 
 int Values::realToDigitalMaximum(float x, int bits) { return realToDigital(x / frame::kMaximumScale, bits); }
 
@@ -177,8 +51,12 @@ void Values::unifyIntensities() {
     for (Value& v : vF) v.divide(m);
 }
 
-int Values::getFrequencyResolution() const {
-    if (id >= 0 && id < 5) return frame::kBand[id].indexBits;
+int Values::getFrequencyResolution() const { return frequencyResolutionOf(id, bitrate); }
+
+int Values::getIntensityResolution() const { return intensityResolutionAt(bitrate, intensityResolution); }
+
+int Values::frequencyResolutionOf(int band, int bitrate) {
+    if (band >= 0 && band < 5) return frame::kBand[band].indexBits;
     switch (bitrate) {
         case 64: return 3;
         case 96: return 6;
@@ -190,12 +68,12 @@ int Values::getFrequencyResolution() const {
     }
 }
 
-int Values::getIntensityResolution() const {
+int Values::intensityResolutionAt(int bitrate, int own) {
     switch (bitrate) {
         case 64: return 4;
         case 96: return 5;
         case 128: return 6;
-        default: return intensityResolution;
+        default: return own;
     }
 }
 
@@ -360,61 +238,51 @@ void Values::order(size_t n) const {
 }
 
 void Values::store(BitWriter& bw) const {
-    const int f = getFrequencyResolution();
-    const int n = getToStoreValues();
-    bw.writeInteger(n, f);
-    if (n == 0) return;
-    const int r = getIntensityResolution();
-    bw.writeInteger(r - 4, frame::kResolutionBits);
-    bw.writeInteger(realToDigitalMaximum(maximum, maximumResolution), maximumResolution);
     const bool magnitudeOnly = id >= 4;
-    // An entry's fields follow each other least significant bit first: with
-    // the quantiser's table at hand it goes out as one field of all their bits.
-    const int entryBits = f + (magnitudeOnly ? r : 2 * r);
-    if (r >= Thresholds::kMinBits && r <= Thresholds::kMaxBits && entryBits <= 31) {
-        storeEntries(bw, f, r, Thresholds::of(r));
-        return;
-    }
+    std::pmr::vector<uint32_t> rangs(vF.get_allocator());
+    std::pmr::vector<float> parts(vF.get_allocator());
     for (const Value& v : vF) {
         if (!v.isToStore()) continue;
-        bw.writeInteger(v.getRang(), f);
+        rangs.push_back(static_cast<uint32_t>(v.getRang()));
         if (magnitudeOnly) {
-            bw.writeInteger(realToDigital(signedModulus(v), r), r);
+            parts.push_back(signedModulus(v));
         } else {
-            bw.writeInteger(realToDigital(v.real(), r), r);
-            bw.writeInteger(realToDigital(v.imag(), r), r);
+            parts.push_back(v.real());
+            parts.push_back(v.imag());
         }
     }
+    storeRecord(bw, getFrequencyResolution(), getIntensityResolution(), realToDigitalMaximum(maximum, maximumResolution),
+                magnitudeOnly, rangs.data(), parts.data(), static_cast<int>(rangs.size()));
 }
 
-// The entries in groups: first the codes of a group, each search on its own
-// so that they overlap, then the group's fields in order.
-void Values::storeEntries(BitWriter& bw, int f, int r, const std::vector<float>& first) const {
-    constexpr size_t kGroup = 64;
-    const bool magnitudeOnly = id >= 4;
-    const int entryBits = f + (magnitudeOnly ? r : 2 * r);
-    const uint32_t rangMask = (1u << f) - 1;
-    std::array<uint32_t, kGroup> rangs;
-    std::array<float, 2 * kGroup> parts;
-    std::array<uint32_t, 2 * kGroup> codes;
-    size_t next = 0;
-    while (next < vF.size()) {
-        size_t entries = 0, values = 0;
-        for (; next < vF.size() && entries < kGroup; ++next) {
-            const Value& v = vF[next];
-            if (!v.isToStore()) continue;
-            rangs[entries++] = static_cast<uint32_t>(v.getRang()) & rangMask;
-            if (magnitudeOnly) {
-                parts[values++] = signedModulus(v);
-            } else {
-                parts[values++] = v.real();
-                parts[values++] = v.imag();
-            }
+void Values::storeRecord(BitWriter& bw, int f, int r, int maximumCode, bool magnitudeOnly, const uint32_t* rangs,
+                         const float* parts, int n) {
+    bw.writeInteger(n, f);
+    if (n == 0) return;
+    bw.writeInteger(r - 4, frame::kResolutionBits);
+    bw.writeInteger(maximumCode, maximumResolution);
+    const int perEntry = magnitudeOnly ? 1 : 2;
+    // An entry's fields follow each other least significant bit first: with
+    // the quantiser's table at hand it goes out as one field of all their bits.
+    const int entryBits = f + perEntry * r;
+    if (r < Quantiser::kMinTableBits || r > Quantiser::kMaxTableBits || entryBits > 31) {
+        for (int e = 0; e < n; ++e) {
+            bw.writeInteger(static_cast<int>(rangs[e]), f);
+            for (int p = 0; p < perEntry; ++p) bw.writeInteger(realToDigital(parts[perEntry * e + p], r), r);
         }
-        Thresholds::codesOf(first, parts.data(), codes.data(), values, r);
-        for (size_t e = 0; e < entries; ++e) {
-            const uint32_t entry = magnitudeOnly ? rangs[e] | (codes[e] << f)
-                                                 : rangs[e] | (codes[2 * e] << f) | (codes[2 * e + 1] << (f + r));
+        return;
+    }
+    const uint32_t rangMask = (1u << f) - 1;
+    constexpr int kGroup = 64;
+    std::array<uint32_t, 2 * kGroup> codes;
+    for (int first = 0; first < n; first += kGroup) {
+        const int entries = std::min(kGroup, n - first);
+        Quantiser::codes(parts + perEntry * first, codes.data(), static_cast<size_t>(perEntry * entries), r);
+        for (int e = 0; e < entries; ++e) {
+            const uint32_t rang = rangs[first + e] & rangMask;
+            const uint32_t entry = magnitudeOnly ? rang | (codes[static_cast<size_t>(e)] << f)
+                                                 : rang | (codes[static_cast<size_t>(2 * e)] << f) |
+                                                       (codes[static_cast<size_t>(2 * e + 1)] << (f + r));
             bw.writeInteger(static_cast<int>(entry), entryBits);
         }
     }

@@ -57,27 +57,28 @@ public:
     void addBins(const Complex* bins, int count);
     std::string toString() const;
 
+    // F of a band at a bitrate; R of a bitrate, given the band's own resolution.
+    static int frequencyResolutionOf(int band, int bitrate);
+    static int intensityResolutionAt(int bitrate, int own);
+
     // The code of a value in -1 .. 1 (clamped) with `bits` bits (1 to 31).
     static int realToDigital(float x, int bits);
     // The code of a band maximum: x / 50000000 quantised.
     static int realToDigitalMaximum(float x, int bits);
+    // A band record of n entries in ascending index: index widths f, value
+    // width r, the maximum's code, each entry's index and its values already
+    // divided by the maximum (real and imaginary part, or for magnitudeOnly
+    // bands the signed magnitude).
+    static void storeRecord(BitWriter& bw, int f, int r, int maximumCode, bool magnitudeOnly, const uint32_t* rangs,
+                            const float* parts, int n);
 
 private:
-    friend class FrameEncoder;
-
     const Value& at(int i) const;
     int vIAt(int i) const;
-    // The record's entries, coded with the thresholds `first` of r bits.
-    void storeEntries(BitWriter& bw, int f, int r, const std::vector<float>& first) const;
     // Where addValue puts a new coefficient into vI.
     size_t insertionPoint(const Value& nv) const;
     // Makes the first n entries of vI final.
     void order(size_t n) const;
-    // The i-th coefficient's index in modulus order.
-    int inModulusOrder(size_t i) const {
-        order(i + 1);
-        return vI[i];
-    }
 
     float maximum = 0.0f;  // largest |real| or |imag| added
     float sum = 0.0f;      // sum of the moduli added

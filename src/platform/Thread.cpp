@@ -2,8 +2,10 @@
 
 #include "platform/Throwable.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <thread>
@@ -57,6 +59,13 @@ void Thread::applyPriority() {
     const int p = priority_;
     const int nice = p <= NORM_PRIORITY ? (NORM_PRIORITY - p) * 19 / 4 : -(p - NORM_PRIORITY) * 2;
     ::setpriority(PRIO_PROCESS, static_cast<id_t>(tid_.load()), nice);  // refusal is fine
+}
+
+int Thread::availableProcessors() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0) return std::max(CPU_COUNT(&set), 1);
+    return std::max(static_cast<int>(std::thread::hardware_concurrency()), 1);
 }
 
 void Thread::sleep(int64_t millis) {

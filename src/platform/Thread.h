@@ -26,6 +26,9 @@ public:
     int getPriority() const { return priority_; }
 
     static void sleep(int64_t millis);
+    // The processors this process may run on (at least 1): fewer than the
+    // machine has when it is pinned to some of them.
+    static int availableProcessors();
     static int64_t currentTimeMillis();
 
 protected:

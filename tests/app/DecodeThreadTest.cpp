@@ -4,6 +4,7 @@
 #include "app/WavWriter.h"
 #include "codec/CodecTestSupport.h"
 #include "codec/ZarnV2Format.h"
+#include "support/OneProcessor.h"
 #include "support/RecordingJobReport.h"
 #include "support/TempDir.h"
 
@@ -14,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <optional>
 
 using namespace zarnv2;
 using namespace zarnv2::test;
@@ -259,18 +261,26 @@ std::vector<uint8_t> decodedOneByOne(const std::vector<uint8_t>& file, int frame
     return out.toByteArray();
 }
 
-// Frames are decoded ahead in batches on other threads: a file of many
-// batches gives the same bytes as decoding frame by frame.
+// Frames are decoded ahead in batches on other threads (or, on one
+// processor, in the job's own): a file of many batches gives the same bytes
+// as decoding frame by frame.
 TEST_F(DecodeJob, WritesWhatTheFrameDecoderGivesAcrossTheFile) {
     const int n = 800;
     const SampleBlock signal = toneAndNoise(944 * n);
     const std::vector<uint8_t> file = zarnFileOf(n, signal);
     writeBytes(in, file);
+    {
+        OneProcessor one;  // on one processor, frames are decoded in the job's thread
+        run();
+    }
+    const std::vector<uint8_t> pinned = readBytes(out);
+    report = std::make_shared<RecordingJobReport>();
     run();
     EXPECT_EQ(report->eventsStartingWith("failed").size(), 0u);
 
     const std::vector<uint8_t> expected = decodedOneByOne(file, n);
     const auto bytes = readBytes(out);
+    EXPECT_TRUE(bytes == pinned);
     ASSERT_EQ(bytes.size(), 46 + n * PCM_PER_FRAME);
     EXPECT_TRUE(std::equal(expected.begin(), expected.end(), bytes.begin() + 46));
     expectReadableWav(out, n);
@@ -306,29 +316,33 @@ TEST_F(DecodeJob, StopOrDamageFarIntoTheFileKeepsExactlyTheFramesBefore) {
         int stopAtPercent;  // -1: none
         int written;
     };
-    for (const Case& c : {Case{{}, 50, 401}, Case{{555, 700}, -1, 555}, Case{{0}, -1, 0}}) {
-        report = std::make_shared<RecordingJobReport>();
-        std::vector<uint8_t> file = whole;
-        for (const int frame : c.damaged) {
-            const auto at = file.begin() + 8 + frame * ZarnV2Format::nbOctets(128);
-            std::fill(at, at + ZarnV2Format::nbOctets(128), 0xFF);
+    for (const bool pinned : {false, true}) {  // with the workers, and on one processor without
+        std::optional<OneProcessor> one;
+        if (pinned) one.emplace();
+        for (const Case& c : {Case{{}, 50, 401}, Case{{555, 700}, -1, 555}, Case{{0}, -1, 0}}) {
+            report = std::make_shared<RecordingJobReport>();
+            std::vector<uint8_t> file = whole;
+            for (const int frame : c.damaged) {
+                const auto at = file.begin() + 8 + frame * ZarnV2Format::nbOctets(128);
+                std::fill(at, at + ZarnV2Format::nbOctets(128), 0xFF);
+            }
+            writeBytes(in, file);
+            auto j = job();
+            report->onProgress = [&j, &c](int percent) {
+                if (percent == c.stopAtPercent) j->stop(0);
+            };
+            run(j);
+            EXPECT_EQ(report->eventsStartingWith("failed").size(), c.damaged.empty() ? 0u : 1u);
+            EXPECT_EQ(j->getFramesDecoded(), c.written);
+            const auto bytes = readBytes(out);
+            if (c.written == 0) {
+                EXPECT_TRUE(bytes.empty());
+                continue;
+            }
+            ASSERT_EQ(bytes.size(), 46 + c.written * PCM_PER_FRAME);
+            EXPECT_EQ(le32(bytes, 42), c.written * PCM_PER_FRAME);
+            const std::vector<uint8_t> expected = decodedOneByOne(file, c.written);
+            EXPECT_TRUE(std::equal(expected.begin(), expected.end(), bytes.begin() + 46));
         }
-        writeBytes(in, file);
-        auto j = job();
-        report->onProgress = [&j, &c](int percent) {
-            if (percent == c.stopAtPercent) j->stop(0);
-        };
-        run(j);
-        EXPECT_EQ(report->eventsStartingWith("failed").size(), c.damaged.empty() ? 0u : 1u);
-        EXPECT_EQ(j->getFramesDecoded(), c.written);
-        const auto bytes = readBytes(out);
-        if (c.written == 0) {
-            EXPECT_TRUE(bytes.empty());
-            continue;
-        }
-        ASSERT_EQ(bytes.size(), 46 + c.written * PCM_PER_FRAME);
-        EXPECT_EQ(le32(bytes, 42), c.written * PCM_PER_FRAME);
-        const std::vector<uint8_t> expected = decodedOneByOne(file, c.written);
-        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), bytes.begin() + 46));
     }
 }

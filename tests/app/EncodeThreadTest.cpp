@@ -7,6 +7,7 @@
 #include "platform/FileStreams.h"
 #include "input/Fixtures.h"
 #include "support/ExpectedEncoding.h"
+#include "support/OneProcessor.h"
 #include "support/RecordingJobReport.h"
 #include "support/TempDir.h"
 #include "support/WavFixture.h"
@@ -19,6 +20,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
+#include <optional>
 
 using namespace zarnv2;
 using namespace zarnv2::test;
@@ -61,18 +63,23 @@ TEST_F(EncodeJob, WavEncodesByteForByte) {
         {2, 943, 128, 1}, {2, 944, 128, 2}, {2, 0, 128, 1}, {1, 944 * 3 + 500, 64, 4}, {2, 944 * 25, 512, 26},
         {2, 944 * 700, 128, 701},  // frames coded ahead in many batches, written in order
     };
-    for (const Case& c : cases) {
-        const std::vector<int16_t> samples = musicLike(c.frames, c.channels);
-        writeWav(in, c.channels, 44100, samples);
-        report = std::make_shared<RecordingJobReport>();
-        run(c.bitrate);
-        const std::vector<uint8_t> bytes = readBytes(out);
-        ASSERT_EQ(bytes.size(), 8 + static_cast<size_t>(c.fileFrames) * ZarnV2Format::nbOctets(c.bitrate))
-            << c.channels << " channels, " << c.frames << " sample frames";
-        EXPECT_EQ(be32(bytes, 0), c.fileFrames);
-        EXPECT_EQ(be32(bytes, 4), c.bitrate);
-        EXPECT_TRUE(bytes == expectedFile(samples, c.channels, c.bitrate)) << c.frames << " sample frames";
-        EXPECT_TRUE(failures().empty());
+    // With the job's workers, and pinned to one processor without them.
+    for (const bool pinned : {false, true}) {
+        std::optional<OneProcessor> one;
+        if (pinned) one.emplace();
+        for (const Case& c : cases) {
+            const std::vector<int16_t> samples = musicLike(c.frames, c.channels);
+            writeWav(in, c.channels, 44100, samples);
+            report = std::make_shared<RecordingJobReport>();
+            run(c.bitrate);
+            const std::vector<uint8_t> bytes = readBytes(out);
+            ASSERT_EQ(bytes.size(), 8 + static_cast<size_t>(c.fileFrames) * ZarnV2Format::nbOctets(c.bitrate))
+                << c.channels << " channels, " << c.frames << " sample frames, pinned " << pinned;
+            EXPECT_EQ(be32(bytes, 0), c.fileFrames);
+            EXPECT_EQ(be32(bytes, 4), c.bitrate);
+            EXPECT_TRUE(bytes == expectedFile(samples, c.channels, c.bitrate)) << c.frames << " sample frames, pinned " << pinned;
+            EXPECT_TRUE(failures().empty());
+        }
     }
 }
 
@@ -126,20 +133,24 @@ TEST_F(EncodeJob, StopIsDroppedUpTo20FramesDoneAndThenMendsTheHeader) {
         int stopDuring;  // the frame being encoded when "Cancel" comes
         int framesWritten;
     };
-    for (const Case c : {Case{0, 100}, Case{19, 100}, Case{20, 21}, Case{60, 61}}) {
-        report = std::make_shared<RecordingJobReport>();
-        auto j = job();
-        report->onProgress = [&j, c](int percent) {
-            if (percent == c.stopDuring) j->stop(0);
-        };
-        run(j);
-        EXPECT_EQ(j->getFramesEncoded(), c.framesWritten) << "stopped during frame " << c.stopDuring;
-        const std::vector<uint8_t> bytes = readBytes(out);
-        ASSERT_EQ(bytes.size(), 8 + c.framesWritten * frameBytes);
-        EXPECT_EQ(be32(bytes, 0), c.framesWritten);  // the frames it holds, not the 100 it was meant to hold
-        EXPECT_TRUE(std::equal(bytes.begin() + 4, bytes.end(), full.begin() + 4));
-        EXPECT_EQ(report->eventsStartingWith("speed Average encoding speed: ").size(), 1u);
-        EXPECT_TRUE(failures().empty());
+    for (const bool pinned : {false, true}) {  // with workers, and on one processor without
+        std::optional<OneProcessor> one;
+        if (pinned) one.emplace();
+        for (const Case c : {Case{0, 100}, Case{19, 100}, Case{20, 21}, Case{60, 61}}) {
+            report = std::make_shared<RecordingJobReport>();
+            auto j = job();
+            report->onProgress = [&j, c](int percent) {
+                if (percent == c.stopDuring) j->stop(0);
+            };
+            run(j);
+            EXPECT_EQ(j->getFramesEncoded(), c.framesWritten) << "stopped during frame " << c.stopDuring << ", pinned " << pinned;
+            const std::vector<uint8_t> bytes = readBytes(out);
+            ASSERT_EQ(bytes.size(), 8 + c.framesWritten * frameBytes);
+            EXPECT_EQ(be32(bytes, 0), c.framesWritten);  // the frames it holds, not the 100 it was meant to hold
+            EXPECT_TRUE(std::equal(bytes.begin() + 4, bytes.end(), full.begin() + 4));
+            EXPECT_EQ(report->eventsStartingWith("speed Average encoding speed: ").size(), 1u);
+            EXPECT_TRUE(failures().empty());
+        }
     }
 }
 

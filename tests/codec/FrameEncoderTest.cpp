@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
-#include <filesystem>
+#include <algorithm>
 #include <memory>
 
 using namespace zarnv2;
@@ -119,22 +119,24 @@ std::vector<SampleBlock> syntheticBlocks() {
     return blocks;
 }
 
-// Recorded sounds where the system has them (48 kHz mono speech, read as is).
+// Blocks of the recordings the build makes (speech-like mono, music-like
+// stereo), every 5000 samples; a mono recording gets a right channel that
+// differs a little, so that the side channel is not empty.
 std::vector<SampleBlock> recordedBlocks() {
     std::vector<SampleBlock> blocks;
-    const std::filesystem::path dir = "/usr/share/sounds/alsa";
-    if (!std::filesystem::is_directory(dir)) return blocks;
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    for (const char* name : {"speech.wav", "music.wav"}) {
+        const std::string path = std::string(ZARNV2_CODEC_RECORDINGS) + "/" + name;
         SF_INFO info{};
-        SNDFILE* f = sf_open(entry.path().c_str(), SFM_READ, &info);
-        if (f == nullptr) continue;
+        SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
+        if (f == nullptr) throw IOException("No recording " + path);
         std::vector<short> pcm(static_cast<size_t>(info.frames * info.channels));
         sf_readf_short(f, pcm.data(), info.frames);
         sf_close(f);
-        for (sf_count_t start = 0; start + 1024 <= info.frames && blocks.size() < 120; start += 5000) {
+        for (sf_count_t start = 0; start + 1024 <= info.frames; start += 5000) {
             blocks.push_back(generate(2, 1024, [&](int ch, int i) {
                 const size_t frame = static_cast<size_t>(start + i) * static_cast<size_t>(info.channels);
-                return static_cast<int32_t>(pcm[frame + (info.channels > 1 ? static_cast<size_t>(ch) : 0)]) + ch * (i % 5);
+                const int32_t v = pcm[frame + (info.channels > 1 ? static_cast<size_t>(ch) : 0)];
+                return info.channels > 1 ? v : v + ch * (i % 5);
             }));
         }
     }
@@ -178,9 +180,39 @@ TEST(FrameEncoder, ChoosesExactlyWhatTheStraightforwardAllocationChooses) {
 
 TEST(FrameEncoder, ChoosesExactlyWhatTheStraightforwardAllocationChoosesOnRecordings) {
     const std::vector<SampleBlock> blocks = recordedBlocks();
-    if (blocks.empty()) GTEST_SKIP() << "no recordings on this system";
+    ASSERT_GE(blocks.size(), 70u);
     int filledToTheBit = 0;
     expectSameAsReference(blocks, filledToTheBit);
+}
+
+// The job hands the encoder its block as the input's PCM bytes.
+TEST(FrameEncoder, PcmBytesCodeLikeTheSameSamplesAsRows) {
+    const std::vector<SampleBlock> blocks = {chord(1024), noise(1024, 5, 32768),
+                                             generate(1, 1024, [](int, int i) { return (i * 7919) % 65536 - 32768; })};
+    for (const SampleBlock& block : blocks) {
+        const int channels = static_cast<int>(block.size());
+        std::vector<uint8_t> pcm;
+        for (int i = 0; i < 1024; ++i) {
+            for (int ch = 0; ch < channels; ++ch) {
+                const int32_t v = std::clamp(block[static_cast<size_t>(ch)][static_cast<size_t>(i)], -32768, 32767);
+                pcm.push_back(static_cast<uint8_t>(v));
+                pcm.push_back(static_cast<uint8_t>(v >> 8));
+            }
+        }
+        const SampleBlock rows = Pelmar::byteToInt(pcm, channels == 2);
+        for (int bitrate : {64, 128, 512}) {
+            const FrameEncoder* e = nullptr;
+            const std::vector<uint8_t> expected = encodeBlock(rows, bitrate, &e);
+            ByteArrayOutputStream out;
+            const FrameEncoder fromBytes(0, pcm.data(), channels, bitrate, out);
+            EXPECT_EQ(out.toByteArray(), expected) << channels << " channels at " << bitrate;
+            EXPECT_EQ(fromBytes.toString(), e->toString());
+            EXPECT_EQ(std::any_cast<float>(*fromBytes.getInfo(0)), std::any_cast<float>(*e->getInfo(0)));
+        }
+    }
+    ByteArrayOutputStream out;
+    const std::vector<uint8_t> pcm(3 * 2 * 1024);
+    EXPECT_THROW(FrameEncoder(0, pcm.data(), 3, 128, out), IllegalArgumentException);
 }
 
 TEST(FrameEncoder, SpectrumIsTheForwardTransformOfMidAndSide) {

@@ -6,6 +6,7 @@
 #include "codec/BitReader.h"
 #include "codec/BitWriter.h"
 #include "codec/FrameLayout.h"
+#include "codec/Quantiser.h"
 #include "codec/Values.h"
 #include "platform/Throwable.h"
 
@@ -96,6 +97,11 @@ TEST(Quantiser, ServesEveryWidthExactlyLikeItsSteps) {
             if (std::abs(x) <= 1.0f) xs.push_back(x);
         }
         for (float x : xs) ASSERT_EQ(Values::realToDigital(x, bits), referenceCode(x, bits)) << x << " " << bits;
+        // Many at once, as records code their entries.
+        if (bits < Quantiser::kMinTableBits || bits > Quantiser::kMaxTableBits) continue;
+        std::vector<uint32_t> codes(xs.size());
+        Quantiser::codes(xs.data(), codes.data(), xs.size(), bits);
+        for (size_t i = 0; i < xs.size(); ++i) ASSERT_EQ(static_cast<int>(codes[i]), referenceCode(xs[i], bits)) << xs[i] << " " << bits;
     }
 }
 

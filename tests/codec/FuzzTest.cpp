@@ -1,5 +1,6 @@
 // Frames of random, damaged and truncated bytes: each decodes or ends in a
-// typed error, and a failed frame writes nothing and keeps the tails.
+// typed error, and a failed frame writes nothing and keeps the tails; the
+// decode job's stages decode each the same.
 
 #include "CodecTestSupport.h"
 
@@ -8,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using namespace zarnv2;
 using namespace zarnv2::test;
 
@@ -15,8 +18,27 @@ namespace {
 
 enum class Outcome { Decoded, Failed };
 
+// The decode job's two stages (the block, then the fade and the bytes) on
+// the same frame: its bytes and the tails after it, or no bytes on a failure.
+std::optional<std::vector<uint8_t>> decodeInStages(const std::vector<uint8_t>& bytes, int bitrate, Tails& tails) {
+    ByteArrayInputStream in(bytes);
+    BitReader br(in, ZarnV2Format::nbOctets(bitrate));
+    FFrameDecoder::Block s;
+    try {
+        FFrameDecoder::decodeBlock(br, bitrate, s);
+    } catch (const IndexOutOfBoundsException&) {
+        return std::nullopt;
+    }
+    std::vector<uint8_t> out(4 * 1024);
+    FFrameDecoder::finishBlock(s, tails, out.data());
+    out.resize(FFrameDecoder::kFrameBytes);
+    return out;
+}
+
 Outcome decodeOrFail(const std::vector<uint8_t>& bytes, int bitrate, Tails& tails) {
     const Tails before = tails;
+    Tails staged = tails;
+    const std::optional<std::vector<uint8_t>> inStages = decodeInStages(bytes, bitrate, staged);
     ByteArrayInputStream in(bytes);
     ByteArrayOutputStream out;
     try {
@@ -24,12 +46,15 @@ Outcome decodeOrFail(const std::vector<uint8_t>& bytes, int bitrate, Tails& tail
     } catch (const IndexOutOfBoundsException&) {
         EXPECT_EQ(out.size(), 0u);
         EXPECT_EQ(tails, before);
+        EXPECT_FALSE(inStages.has_value());
         return Outcome::Failed;
     } catch (const EOBFException&) {
         ADD_FAILURE() << "an index read in F bits never exceeds 2^F - 1";
         return Outcome::Failed;
     }
     EXPECT_EQ(out.size(), 3776u);
+    EXPECT_EQ(inStages, std::optional(out.toByteArray()));
+    EXPECT_EQ(staged, tails);
     const SampleBlock samples = pcm(out.toByteArray());
     for (const SampleRow& row : samples) {
         for (int32_t v : row) EXPECT_LE(std::abs(v), 32766);
