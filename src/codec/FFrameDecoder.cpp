@@ -18,7 +18,6 @@ namespace {
 constexpr int kBlock = ZarnV2Format::tailleBloc;
 constexpr int kOverlap = ZarnV2Format::tailleTransition;
 constexpr int kWritten = kBlock - kOverlap;  // sample frames written per frame
-constexpr int kFrameBytes = FFrameDecoder::kFrameBytes;
 
 // The float nearest to sqrt(2), bit pattern 3FB504F3.
 constexpr float kSqrt2 = 1.4142135f;

@@ -16,8 +16,6 @@ namespace zarnv2 {
 
 namespace {
 
-constexpr int kSets = FrameAllocation::kSets;
-
 // Buckets of the moduli by their float bits: the exponent and five bits of
 // the mantissa, steps of 1.6 to 3.1 %, counted from the largest modulus down
 // to a depth of 16 octaves; the last bucket holds everything below.

@@ -46,9 +46,18 @@ class FileSource : public Source {
 public:
     explicit FileSource(const File& file) : raf_(file.getPath(), "r") {}
     int64_t length() override { return raf_.length(); }
+    // A place before the start, or past what the file system's offsets reach,
+    // is answered with -1 as by the memory source: libsndfile then decides,
+    // and a file reads as its bytes would from a stream.
     int64_t seek(int64_t offset, int whence) override {
         const int64_t base = whence == SEEK_CUR ? raf_.getFilePointer() : whence == SEEK_END ? raf_.length() : 0;
-        raf_.seek(target(base, offset));
+        const int64_t to = target(base, offset);
+        if (to < 0) return -1;
+        try {
+            raf_.seek(to);
+        } catch (const IOException&) {
+            return -1;
+        }
         return raf_.getFilePointer();
     }
     int64_t read(void* ptr, int64_t count) override {

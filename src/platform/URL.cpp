@@ -68,7 +68,12 @@ URL::URL(std::string text) : text_(std::move(text)) {
     protocol_ = toLowerCase(text_.substr(0, colon));
 }
 
-URL URL::fromFile(const File& file) { return URL("file:" + percentEncode(file.getAbsolutePath())); }
+URL URL::fromFile(const File& file) {
+    const std::string path = percentEncode(file.getAbsolutePath());
+    // A path that begins with "//" would read back as a host name: give it an
+    // empty one.
+    return URL((path.rfind("//", 0) == 0 ? "file://" : "file:") + path);
+}
 
 File URL::toFile() const {
     if (protocol_ != "file") throw IOException("unsupported URL protocol: " + protocol_);

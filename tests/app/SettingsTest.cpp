@@ -275,7 +275,9 @@ TEST(IniSettings, EntryShowsEachFailedWindowAndGoesOn) {
         for (QWidget* top : QApplication::topLevelWidgets()) {
             auto* v = qobject_cast<ThrowableViewer*>(top);
             if (v != nullptr && v->isVisible()) {
-                shown.push_back(v->windowTitle().toStdString());
+                // An earlier test's window may autosave while a test has put a
+                // folder in the file's place: that dialog is not of these windows.
+                if (v->windowTitle() != "FileNotFoundException") shown.push_back(v->windowTitle().toStdString());
                 QTest::mouseClick(v->b, Qt::LeftButton);
             }
         }

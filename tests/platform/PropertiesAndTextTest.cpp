@@ -73,6 +73,7 @@ TEST(URL, LocalFilesOnly) {
     EXPECT_EQ(u.toString(), "file:/tmp/some%20dir/a%25b.mp3");
     EXPECT_EQ(u.getProtocol(), "file");
     EXPECT_EQ(u.toFile().getPath(), f.getPath());
+    EXPECT_EQ(URL::fromFile(File("//tmp/x")).toFile().getPath(), "//tmp/x");
     EXPECT_EQ(URL("file:///x/y").toFile().getPath(), "/x/y");
     EXPECT_EQ(URL("FILE://localhost/x/y").toFile().getPath(), "/x/y");
     EXPECT_THROW(URL("file://elsewhere/x").toFile(), IOException);

@@ -203,6 +203,24 @@ TEST(SoundSystem, Rf64WithOddSizesLeavesNothingBehind) {
     EXPECT_EQ(readAll(*s), noise(400, 3));
 }
 
+// A seek that libsndfile's own header reading sends before the start or past
+// any file offset is answered the same from a file and from a stream: the
+// same RF64 headers read the same (they failed from the file as I/O errors).
+TEST(SoundSystem, FileAndStreamReadTheSameOddHeaders) {
+    ScratchDir dir;
+    const uint64_t sizes[] = {0x7FFFFFFFFFFFFFFF, 0xFFFFFFFFFFFFFF00, 0x8000000000000000, 0x4000000000000001, 401};
+    for (const uint64_t size : sizes) {
+        const std::string path = dir / "odd.rf64";
+        writeBytes(path, rf64(size));
+        const std::shared_ptr<AudioInputStream> fromFile = AudioSystem::getAudioInputStream(File(path));
+        const std::shared_ptr<AudioInputStream> fromStream =
+            SndfileAudioFileReader().getAudioInputStream(std::make_shared<ByteArrayInputStream>(readBytes(path)));
+        ASSERT_NE(fromStream, nullptr) << std::hex << size;
+        EXPECT_EQ(fromFile->getFrameLength(), fromStream->getFrameLength()) << std::hex << size;
+        EXPECT_EQ(readAll(*fromFile), readAll(*fromStream)) << std::hex << size;
+    }
+}
+
 TEST(SoundSystem, OtherContainersKeepTheirByteOrder) {
     ScratchDir dir;
     const std::string aiff = dir / "tone.aiff";

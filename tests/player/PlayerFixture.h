@@ -25,8 +25,9 @@
 
 namespace zarnv2::test {
 
-// Runs the event loop until `done` holds or `ms` pass; returns `done()`.
-inline bool waitUntil(const std::function<bool()>& done, int ms = 5000) {
+// Runs the event loop until `done` holds or `ms` pass; returns `done()`. The
+// default leaves room for the sanitizer builds on a loaded machine.
+inline bool waitUntil(const std::function<bool()>& done, int ms = 20000) {
     for (int waited = 0; waited < ms && !done(); waited += 5) QTest::qWait(5);
     return done();
 }

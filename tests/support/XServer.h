@@ -53,7 +53,7 @@ public:
         int fds[2];
         if (::pipe(fds) != 0) return;
         ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);  // the server gets the writing end only
-        pid_ = spawnIn("/", {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"},
+        pid_ = spawnIn("/", {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"},
                        {});
         ::close(fds[1]);
         std::string number;
