@@ -124,8 +124,10 @@ std::string XSession::start() {
     return waitForManager(display);
 }
 
-// A window manager holds the root window's substructure redirection: once
-// asking for it fails, the manager frames every window that maps.
+// A window manager holds the root window's substructure redirection: once the
+// root's event masks show it, the manager frames every window that maps. Only
+// looked at: asking for the redirection ourselves, even for a moment, could
+// make a manager that starts just then give up.
 std::string XSession::waitForManager(const std::string& display) {
     xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
     if (xcb_connection_has_error(c)) {
@@ -136,16 +138,14 @@ std::string XSession::waitForManager(const std::string& display) {
     const auto deadline = Clock::now() + START_LIMIT;
     std::string failure = "twm did not take the screen (is it installed?)";
     while (Clock::now() < deadline && !exited(manager_)) {
-        const uint32_t redirect = XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT;
-        xcb_generic_error_t* e =
-            xcb_request_check(c, xcb_change_window_attributes_checked(c, root, XCB_CW_EVENT_MASK, &redirect));
-        if (e != nullptr) {
-            std::free(e);
+        xcb_get_window_attributes_reply_t* a =
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, root), nullptr);
+        const bool held = a != nullptr && (a->all_event_masks & XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT) != 0;
+        std::free(a);
+        if (held) {
             failure.clear();
             break;
         }
-        const uint32_t none = 0;  // ours for a moment: give it back
-        xcb_request_check(c, xcb_change_window_attributes_checked(c, root, XCB_CW_EVENT_MASK, &none));
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     xcb_disconnect(c);
