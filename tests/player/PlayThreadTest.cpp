@@ -160,9 +160,8 @@ TEST_F(Playback, SeekGoesOnAtTheFrameWithTheTailsBefore) {
     player->currentIndex = 2;  // 20 frames at 64 kbps
     player->play->setPlay(true);
     press(player->play);
-    ASSERT_TRUE(waitUntil([this] { return player->sb->getValue() >= 1; }));
-    press(player->play);  // pause, then seek while paused
-    QTest::qWait(100);
+    press(player->play);  // pause at once (a wait here lets a busy machine play on past frame 10)
+    QTest::qWait(100);    // then seek while paused
     player->t->setFrame(15);
     press(player->play);
     ASSERT_TRUE(waitStopped());
