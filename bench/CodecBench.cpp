@@ -17,7 +17,8 @@ using namespace zarnv2;
 
 namespace {
 
-constexpr double kFrameSeconds = 944.0 / 44100.0;
+constexpr double kFrameSeconds = double{ZarnV2Format::newSamplesPerFrame} / ZarnV2Format::sampleRate;
+constexpr int kOverlap = ZarnV2Format::tailleTransition;
 
 // A stereo chord with harmonics, a slow vibrato, a little noise and
 // different levels left and right: music rather than a test tone.
@@ -48,12 +49,12 @@ struct Block {
 };
 
 Block splitBlock() {
-    const SampleBlock s = musicLikeBlock(1024, 44100);
+    const SampleBlock s = musicLikeBlock(ZarnV2Format::tailleBloc, ZarnV2Format::sampleRate);
     Block b{SampleBlock(2), SampleBlock(2), SampleBlock(2)};
     for (size_t ch = 0; ch < 2; ++ch) {
-        b.av[ch].assign(s[ch].begin(), s[ch].begin() + 80);
-        b.data[ch].assign(s[ch].begin() + 80, s[ch].begin() + 944);
-        b.ap[ch].assign(s[ch].begin() + 944, s[ch].end());
+        b.av[ch].assign(s[ch].begin(), s[ch].begin() + kOverlap);
+        b.data[ch].assign(s[ch].begin() + kOverlap, s[ch].begin() + kOverlap + ZarnV2Format::mainSamples);
+        b.ap[ch].assign(s[ch].begin() + kOverlap + ZarnV2Format::mainSamples, s[ch].end());
     }
     return b;
 }

@@ -6,7 +6,7 @@
 // Runs headless (offscreen) in a temporary folder of its own; the junk is a
 // sparse file made at run time.
 
-#include "app/IniReader.h"
+#include "jobs/Settings.h"
 #include "app/ZarnV2.h"
 #include "player/Playlist.h"
 
@@ -28,7 +28,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const kIni = zarnv2::IniReader::FILE_NAME;
+const char* const kIni = zarnv2::Settings::FILE_NAME;
 
 // A field of /proc/self/status in kB ("VmRSS", "VmHWM").
 long statusKb(const std::string& field) {

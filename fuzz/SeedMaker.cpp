@@ -4,6 +4,7 @@
 // Usage: fuzz_seeds OUTDIR
 
 #include "codec/CodecTestSupport.h"
+#include "codec/FrameLayout.h"
 #include "codec/ZarnHeader.h"
 
 #include <cstdio>
@@ -54,8 +55,8 @@ int main(int argc, char** argv) {
         {"noise", noise(length, 13)},
         {"loud", generate(2, length, [](int ch, int i) { return (i / 50 + ch) % 2 ? 32767 : -32768; })},
     };
-    for (int b = 0; b < 9; ++b) {
-        const int bitrate = ZarnHeader::bitrates[b];
+    for (int b = 0; b < static_cast<int>(frame::kBitrates.size()); ++b) {
+        const int bitrate = frame::kBitrates[static_cast<size_t>(b)].kbps;
         for (const auto& [name, s] : signals) {
             const Bytes f = frames(s, bitrate);
             const std::string stem = std::to_string(bitrate) + "-" + name;

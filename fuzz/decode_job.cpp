@@ -9,11 +9,11 @@
 
 #include "FuzzSupport.h"
 
-#include "app/DecodeThread.h"
-#include "app/WavWriter.h"
 #include "codec/FFrameDecoder.h"
 #include "codec/ZarnHeader.h"
 #include "codec/ZarnV2Format.h"
+#include "jobs/DecodeThread.h"
+#include "jobs/WavWriter.h"
 #include "platform/FileStreams.h"
 
 #include <cstring>

@@ -10,6 +10,7 @@
 #include "FuzzSupport.h"
 
 #include "codec/FFrameDecoder.h"
+#include "codec/FrameLayout.h"
 #include "codec/ZarnHeader.h"
 #include "codec/ZarnV2Format.h"
 #include "platform/FileStreams.h"
@@ -47,7 +48,7 @@ void checkTwoStages(const std::vector<uint8_t>& frame, int bitrate, Tails before
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
-    const int bitrate = ZarnHeader::bitrates[data[0] % 9];
+    const int bitrate = frame::kBitrates[data[0] % frame::kBitrates.size()].kbps;
     const int frameSize = ZarnV2Format::nbOctets(bitrate);
     const std::vector<uint8_t> frames(data + 1, data + size);
     ByteArrayInputStream in(frames);

@@ -7,11 +7,11 @@
 
 #include "FuzzSupport.h"
 
-#include "codec/Pelmar.h"
 #include "codec/ZarnV2Format.h"
 #include "input/MP3Object.h"
 #include "input/MPEGProbeException.h"
 #include "input/MPEGProber.h"
+#include "jobs/PelmarSampleCounts.h"
 #include "platform/Numbers.h"
 
 #include <algorithm>
@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(!info || *playtime == info->getLength(), "the catalog entry's play time is not the probe's");
 
     // What the encode job makes of it (ZarnV2::getFrameNumber of an ".mp3").
-    const int64_t samples = Pelmar::getMp3SampleNumber(file);
+    const int64_t samples = PelmarSampleCounts::getMp3SampleNumber(file);
     FUZZ_CHECK(samples == (playtime ? toLong(static_cast<double>(*playtime) * 44.1) : 0), std::to_string(samples));
     const int frames = ZarnV2Format::frameCount(samples);
     FUZZ_CHECK(frames >= 1, std::to_string(frames) + " frames for " + std::to_string(samples) + " samples");

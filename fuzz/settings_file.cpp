@@ -16,6 +16,7 @@
 #include "app/ZarnV2.h"
 #include "app/ZarnV2Encoder.h"
 #include "codec/ZarnFile.h"
+#include "jobs/Settings.h"
 #include "player/Playlist.h"
 #include "player/TransportButtons.h"
 #include "player/ZarnV2Player.h"
@@ -43,7 +44,7 @@ ZarnV2& window() {
         new QApplication(argc, argv);
         auto* built = new ZarnV2();
         // The autosave's first save comes at once: let it land before any input.
-        for (int i = 0; i < 500 && !std::filesystem::exists(IniReader::FILE_NAME); ++i) {
+        for (int i = 0; i < 500 && !std::filesystem::exists(Settings::FILE_NAME); ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         return built;
@@ -56,24 +57,10 @@ void resetState(ZarnV2& w) {
     w.setRoot(std::nullopt);
     w.encoder1->cob->setCurrentIndex(ZarnV2Encoder::DEFAULT_BITRATE_INDEX);
     w.encoder2->cob->setCurrentIndex(ZarnV2Encoder::DEFAULT_BITRATE_INDEX);
-    w.pl->repeat->setState(0);
+    w.pl->repeat->setState(RepeatMode::Off);
     w.player->currentIndex = 0;
     while (!w.pl->v.isEmpty()) w.pl->v.remove(w.pl->v.size() - 1);
     w.pl->repaintScroll();
-}
-
-struct Settings {
-    std::optional<std::string> root;
-    std::string bitrate1, bitrate2;
-    int repeat = 0, index = 0;
-    std::vector<std::string> playlist;
-};
-
-Settings settingsOf(ZarnV2& w) {
-    Settings s{w.getRoot(), w.encoder1->getSelectedEntry(), w.encoder2->getSelectedEntry(), w.pl->repeat->getState(),
-               w.player->currentIndex.load(), {}};
-    for (const ZarnFile& f : w.pl->v.toVector()) s.playlist.push_back(f.getPath());
-    return s;
 }
 
 bool read(ZarnV2& w) {
@@ -103,28 +90,29 @@ std::string sixthLine(const uint8_t* data, size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ZarnV2& w = window();
-    writeFile(IniReader::FILE_NAME, data, size);
+    writeFile(Settings::FILE_NAME, data, size);
     if (!read(w)) return 0;
-    const Settings first = settingsOf(w);
-    if (!first.playlist.empty()) {
+    const Settings first = IniWriter::settingsOf(&w);
+    if (!first.playlist->empty()) {
         std::string line = sixthLine(data, size);
         if (line.find('=') != std::string::npos) line.erase(0, line.find('=') + 1);
         // Each ";" ends an entry, but a last ";" left alone is the one-character
         // rest that the reader drops.
         auto semicolons = static_cast<size_t>(std::count(line.begin(), line.end(), ';'));
         if (line == ";" || (line.size() >= 2 && line.compare(line.size() - 2, 2, ";;") == 0)) --semicolons;
-        FUZZ_CHECK(first.playlist.size() == semicolons,
-                   std::to_string(first.playlist.size()) + " entries for " + std::to_string(semicolons) + " \";\"");
+        FUZZ_CHECK(first.playlist->size() == semicolons,
+                   std::to_string(first.playlist->size()) + " entries for " + std::to_string(semicolons) + " \";\"");
     }
 
     IniWriter(&w).save();
     FUZZ_CHECK(read(w), "the saved settings do not read back");
-    const Settings again = settingsOf(w);
-    FUZZ_CHECK(again.root == first.root, "the default directory changed");
+    const Settings again = IniWriter::settingsOf(&w);
+    FUZZ_CHECK(again.defaultDirectory == first.defaultDirectory, "the default directory changed");
     FUZZ_CHECK(again.bitrate1 == first.bitrate1 && again.bitrate2 == first.bitrate2, "a bitrate changed");
-    FUZZ_CHECK(again.repeat == first.repeat && again.index == first.index, "the repeat mode or index changed");
+    FUZZ_CHECK(again.repeatMode == first.repeatMode && again.currentIndex == first.currentIndex,
+               "the repeat mode or index changed");
     // The format cannot hold a last entry with an empty path: "x;;" reads as "x".
-    if (first.playlist.empty() || !first.playlist.back().empty()) {
+    if (first.playlist->empty() || !first.playlist->back().empty()) {
         FUZZ_CHECK(again.playlist == first.playlist, "the playlist changed");
     }
     return 0;

@@ -10,7 +10,7 @@
 
 #include "FuzzSupport.h"
 
-#include "codec/Pelmar.h"
+#include "jobs/PelmarSampleCounts.h"
 #include "platform/AudioSystem.h"
 #include "platform/FileStreams.h"
 #include "platform/SndfileAudioFileReader.h"
@@ -81,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     // The count fails only with the file (or with an overflow of its scaling).
-    const int64_t samples = Pelmar::getSampleNumber(file);
+    const int64_t samples = PelmarSampleCounts::getSampleNumber(file);
     FUZZ_CHECK(sound || samples == -1, "a sample count of " + std::to_string(samples) + " for a refused file");
 
     SndfileAudioFileReader reader;

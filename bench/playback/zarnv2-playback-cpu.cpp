@@ -77,7 +77,7 @@ void runEventLoop(int ms) {
 
 // Repeat state `repeat`; a negative one presses nothing.
 void measure(ZarnV2* w, int repeat, int window) {
-    w->pl->repeat->setState(std::max(repeat, 0));
+    w->pl->repeat->setState(static_cast<RepeatMode>(std::max(repeat, 0)));
     w->player->currentIndex = 0;
     const std::map<long, double> before = threadCpuMs();
     const double cpu0 = processCpuMs();

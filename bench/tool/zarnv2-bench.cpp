@@ -13,12 +13,12 @@
 
 #include "MusicSignal.h"
 
-#include "app/ConsoleJobReport.h"
-#include "app/DecodeThread.h"
-#include "app/EncodeThread.h"
 #include "codec/FrameEncoder.h"
 #include "codec/ZarnHeader.h"
 #include "codec/ZarnV2Format.h"
+#include "jobs/ConsoleJobReport.h"
+#include "jobs/DecodeThread.h"
+#include "jobs/EncodeThread.h"
 #include "platform/FileStreams.h"
 #include "platform/Numbers.h"
 
@@ -81,7 +81,7 @@ int encode(const std::string& in, const std::string& out, const std::string& kbp
 // block's last 80, then 864 + 80 new ones.
 int makeInput(const std::string& out, double seconds, int bitrate) {
     constexpr int T = ZarnV2Format::tailleTransition;
-    constexpr int MAIN = ZarnV2Format::tailleBloc - 2 * T;
+    constexpr int MAIN = ZarnV2Format::mainSamples;
     const auto samples = static_cast<int64_t>(seconds * ZarnV2Format::sampleRate);
     const int frames = ZarnV2Format::frameCount(samples);
     try {

@@ -1,14 +1,13 @@
 #include "app/IniWriter.h"
 
-#include "app/IniReader.h"
-#include "app/ThrowableViewer.h"
 #include "app/ZarnV2.h"
 #include "app/ZarnV2Encoder.h"
 #include "codec/ZarnFile.h"
-#include "platform/SaveFile.h"
+#include "jobs/Settings.h"
 #include "player/Playlist.h"
 #include "player/TransportButtons.h"
 #include "player/ZarnV2Player.h"
+#include "ui/ThrowableViewer.h"
 
 #include <mutex>
 #include <utility>
@@ -39,37 +38,27 @@ void IniWriter::run() {
     }
 }
 
-namespace {
-
-// The selected entry's text up to its first "kbps".
-std::string bitrateOf(const ZarnV2Encoder* encoder) {
-    const std::string entry = encoder->getSelectedEntry();
-    return entry.substr(0, entry.find("kbps"));
-}
-
-}  // namespace
-
 std::mutex& IniWriter::saveLock() {
     static std::mutex m;
     return m;
 }
 
-// The six lines replace the file whole where its folder allows (see saveFile),
-// so a failed or cut-short save leaves the previous settings as they were.
-void IniWriter::save() {
-    std::string text;
-    const std::optional<std::string> root = parent->getRoot();
-    text += "DefaultDirectory=" + root.value_or("null") + "\n";
-    text += "Bitrate1=" + bitrateOf(parent->encoder1) + "\n";
-    text += "Bitrate2=" + bitrateOf(parent->encoder2) + "\n";
-    text += "RepeatMode=" + std::to_string(parent->pl->repeat->getState()) + "\n";
-    text += "CurrentIndex=" + std::to_string(parent->player->currentIndex.load()) + "\n";
-    text += "Playlist=";
-    for (const ZarnFile& entry : parent->pl->v.toVector()) text += entry.getPath() + ";";
-    text += "\n";
+Settings IniWriter::settingsOf(const ZarnV2* parent) {
+    Settings s;
+    s.defaultDirectory = parent->getRoot();
+    s.bitrate1 = parent->encoder1->getSelectedBitrate().kbps;
+    s.bitrate2 = parent->encoder2->getSelectedBitrate().kbps;
+    s.repeatMode = static_cast<int>(parent->pl->repeat->getState());
+    s.currentIndex = parent->player->currentIndex.load();
+    std::vector<std::string>& paths = s.playlist.emplace();
+    for (const ZarnFile& entry : parent->pl->v.toVector()) paths.push_back(entry.getPath());
+    return s;
+}
 
+void IniWriter::save() {
+    const Settings s = settingsOf(parent);
     std::lock_guard<std::mutex> lock(saveLock());
-    saveFile(IniReader::FILE_NAME, text);
+    s.write();
 }
 
 }  // namespace zarnv2

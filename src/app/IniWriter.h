@@ -8,6 +8,7 @@
 namespace zarnv2 {
 
 class ZarnV2;
+struct Settings;
 
 // Saves a window's settings to "ZarnV2.ini"; as a thread, the autosave: at once,
 // then every 60 s, until a save fails.
@@ -17,7 +18,10 @@ public:
     explicit IniWriter(ZarnV2* parent) : parent(parent) {}
     // Starts the autosave of a window: a thread of its own.
     static void startAutosave(ZarnV2* parent);
+    // Writes the window's settings, replacing the file whole (Settings::write).
     void save();
+    // The one place where a window's objects give their settings.
+    static Settings settingsOf(const ZarnV2* parent);
     // Autosaves started whose first save, the one at once, has not ended yet:
     // until then the folder the program runs in is about to be written.
     static int firstSavesPending() { return pending(); }

@@ -3,17 +3,16 @@
 #include "app/About.h"
 #include "app/IniReader.h"
 #include "app/IniWriter.h"
-#include "app/OuterFrame.h"
-#include "app/ThrowableViewer.h"
 #include "app/ZarnV2Decoder.h"
 #include "app/ZarnV2Encoder.h"
-#include "codec/Pelmar.h"
 #include "platform/File.h"
 #include "platform/NumberText.h"
 #include "platform/Numbers.h"
 #include "platform/Process.h"
 #include "player/Playlist.h"
 #include "player/ZarnV2Player.h"
+#include "ui/OuterFrame.h"
+#include "ui/ThrowableViewer.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -91,19 +90,6 @@ int ZarnV2::main(const std::vector<std::string>& args) {
     }
     return built;
 }
-
-std::string ZarnV2::getExtension(const File* f) {
-    if (f == nullptr) return "";
-    const std::string& path = f->getPath();
-    const size_t dot = path.rfind('.');
-    return toLowerCase(dot == std::string::npos ? path : path.substr(dot + 1));
-}
-
-int64_t ZarnV2::getInputSampleNumber(const File& f) {
-    return getExtension(&f) == "wav" ? Pelmar::getSampleNumber(f) : Pelmar::getMp3SampleNumber(f);
-}
-
-int ZarnV2::getFrameNumber(const File& f) { return frameCount(getInputSampleNumber(f)); }
 
 void ZarnV2::closeEvent(QCloseEvent* event) {
     event->ignore();  // the window itself never closes; windowClosing ends the process

@@ -1,9 +1,13 @@
 #pragma once
 // The main window: five tabs, the playlist dialog, the settings read at
 // construction and saved every minute and on closing. Also the holder of the
-// codec statics (ZarnV2::nbOctets and the rest come from ZarnV2Format).
+// codec statics (ZarnV2::nbOctets and the rest come from ZarnV2Format). To the
+// player's classes it is their PlayerParent.
 
 #include "codec/ZarnV2Format.h"
+#include "jobs/FileNames.h"
+#include "jobs/PelmarSampleCounts.h"
+#include "player/PlayerParent.h"
 
 #include <QWidget>
 
@@ -20,12 +24,10 @@ namespace zarnv2 {
 
 class About;
 class File;
-class Playlist;
 class ZarnV2Decoder;
 class ZarnV2Encoder;
-class ZarnV2Player;
 
-class ZarnV2 : public QWidget, public ZarnV2Format {
+class ZarnV2 : public QWidget, public ZarnV2Format, public PlayerParent {
     Q_OBJECT
 public:
     static constexpr const char* TITLE = "ZarnV2 Player / Encoder / Decoder";
@@ -38,29 +40,24 @@ public:
     // windows that were built; the caller runs the event loop when there are any.
     static int main(const std::vector<std::string>& args);
 
-    // Lower-cased text after the last "." of the whole path (the whole path
-    // without "."; empty for an absent file). Never fails.
-    static std::string getExtension(const File* f);
-    // Sample frames of an input at 44100 Hz: Pelmar's WAV count for a "wav"
-    // extension, its MP3 count otherwise. Never fails (-1 or 0 instead).
-    static int64_t getInputSampleNumber(const File& f);
-    // The frame count of an input's header; at least 1, never fails.
-    static int getFrameNumber(const File& f);
+    // The jobs' helpers, under the names the window gives them.
+    static std::string getExtension(const File* f) { return FileNames::getExtension(f); }
+    static int getFrameNumber(const File& f) { return PelmarSampleCounts::getFrameNumber(f); }
 
     // Saves the settings and ends the process with status 0.
     void windowClosing();
 
     // The default directory of every file chooser: read by the autosave thread.
-    std::optional<std::string> getRoot() const;
-    void setRoot(std::optional<std::string> r);
+    std::optional<std::string> getRoot() const override;
+    void setRoot(std::optional<std::string> r) override;
+    QPoint framePosition() const override { return pos(); }
 
+    // With `player` and `pl` of PlayerParent.
     QTabWidget* tp = nullptr;
-    ZarnV2Player* player = nullptr;
     ZarnV2Encoder* encoder1 = nullptr;
     ZarnV2Encoder* encoder2 = nullptr;
     ZarnV2Decoder* decoder = nullptr;
     About* about = nullptr;
-    Playlist* pl = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

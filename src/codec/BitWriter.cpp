@@ -1,6 +1,5 @@
 #include "codec/BitWriter.h"
 
-#include "platform/AudioOutputLine.h"
 #include "platform/Streams.h"
 #include "platform/Throwable.h"
 
@@ -9,9 +8,7 @@
 
 namespace zarnv2 {
 
-BitWriter::BitWriter(OutputStream& os, int size) : os(&os), size(size), isOS(true) {}
-
-BitWriter::BitWriter(AudioOutputLine* sdl, int size) : sdl(sdl), size(size), isOS(false) {}
+BitWriter::BitWriter(OutputStream& os, int size) : os(os), size(size) {}
 
 // One mask per bit number 0 to 30: there is no 32nd.
 void BitWriter::tooWide() { throw IndexOutOfBoundsException(outOfBoundsMessage(31, 31)); }
@@ -44,12 +41,7 @@ void BitWriter::putByte(uint8_t b) {
 void BitWriter::handOn() {
     if (buffered_ == 0) return;
     bitorder::reverseBytes(buffer_, static_cast<size_t>(buffered_));
-    if (isOS) {
-        os->write(buffer_, buffered_);
-    } else {
-        if (sdl == nullptr) throw NullPointerException("No audio output line");
-        sdl->write(buffer_, 0, buffered_);
-    }
+    os.write(buffer_, buffered_);
     buffered_ = 0;
 }
 

@@ -11,13 +11,13 @@
 
 namespace zarnv2 {
 
-class AudioOutputLine;
 class OutputStream;
 
 class BitWriter {
 public:
+    // The frame's bytes go to os (a file, a buffer, or the sound line through
+    // its stream).
     BitWriter(OutputStream& os, int size);
-    BitWriter(AudioOutputLine* sdl, int size);
     BitWriter(const BitWriter&) = delete;
     BitWriter& operator=(const BitWriter&) = delete;
 
@@ -56,12 +56,10 @@ private:
     static constexpr int kBuffer = 1408;
 
     int bitIndex = 0;  // bits pending in pending_, 0..31 between calls
-    AudioOutputLine* sdl = nullptr;
-    OutputStream* os = nullptr;
+    OutputStream& os;
     int counter = 0;  // whole bytes written so far
     int size;
     uint64_t pending_ = 0;  // the pending bits, the first written lowest
-    bool isOS;
     int buffered_ = 0;
     uint8_t buffer_[kBuffer];
 };

@@ -2,7 +2,6 @@
 
 #include "codec/FrameLayout.h"
 #include "codec/Pelmar.h"
-#include "platform/AudioOutputLine.h"
 #include "platform/NumberText.h"
 #include "platform/Numbers.h"
 #include "platform/Streams.h"
@@ -66,27 +65,10 @@ const std::array<double, kOverlap + 1>& fadeWeights() {
 FFrameDecoder::FFrameDecoder(int id, Tails& trans, int bitrate, InputStream& in)
     : br(in, ZarnV2Format::nbOctets(bitrate)), b(bitrate), trans(trans), id(id) {}
 
-FFrameDecoder::FFrameDecoder(int id, Tails& trans, int bitrate, InputStream& in, OutputStream& waos)
+FFrameDecoder::FFrameDecoder(int id, Tails& trans, int bitrate, InputStream& in, OutputStream& out)
     : FFrameDecoder(id, trans, bitrate, in) {
-    this->waos = &waos;
-    isSDL = false;
+    this->out = &out;
     decode();
-}
-
-FFrameDecoder::FFrameDecoder(int id, Tails& trans, int bitrate, InputStream& in, AudioOutputLine* sdl)
-    : FFrameDecoder(id, trans, bitrate, in) {
-    this->sdl = sdl;
-    isSDL = true;
-    decode();
-}
-
-int FFrameDecoder::bandFiveBits(int bitrate) {
-    if (bitrate == 64) return 3;
-    if (bitrate == 96) return 6;
-    if (bitrate == 128 || bitrate == 160) return 7;
-    if (bitrate == 192 || bitrate == 256) return 8;
-    if (bitrate >= 320) return 9;
-    return 0;
 }
 
 float FFrameDecoder::digitalToReal(int q, int bits) {
@@ -180,12 +162,8 @@ void FFrameDecoder::decode() {
     uint8_t bytes[4 * kBlock];
     fade(samples, trans);
     Pelmar::intToByte(samples[0].data(), samples[1].data(), kBlock, bytes);
-    if (isSDL) {
-        if (sdl != nullptr) sdl->write(bytes, 0, kFrameBytes);
-    } else {
-        if (waos == nullptr) throw NullPointerException("No output for the decoded samples");
-        waos->write(bytes, kFrameBytes);
-    }
+    if (out == nullptr) throw NullPointerException("No output for the decoded samples");
+    out->write(bytes, kFrameBytes);
     br.close();
 }
 
@@ -224,7 +202,7 @@ void FFrameDecoder::decodeBlock(BitReader& br, int bitrate, Block& s) {
 
 template <typename Read>
 void FFrameDecoder::readRecords(BitReader&, int bitrate, Read read) {
-    const int fifth = bandFiveBits(bitrate);
+    const int fifth = frame::layoutOf(bitrate).bandFiveBits;
     for (int r = 0; r < 2; ++r) {
         for (int band = 0; band < frame::kBands; ++band) {
             const frame::Band& layout = frame::kBand[band];

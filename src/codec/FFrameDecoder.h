@@ -14,7 +14,6 @@
 
 namespace zarnv2 {
 
-class AudioOutputLine;
 class InputStream;
 class OutputStream;
 
@@ -30,10 +29,9 @@ public:
 
     // Reads the frame's first byte; does not decode.
     FFrameDecoder(int id, Tails& trans, int bitrate, InputStream& in);
-    // Decodes to the WAV writer: 3776 bytes in one write.
-    FFrameDecoder(int id, Tails& trans, int bitrate, InputStream& in, OutputStream& waos);
-    // Decodes to the line; a null line skips the write.
-    FFrameDecoder(int id, Tails& trans, int bitrate, InputStream& in, AudioOutputLine* sdl);
+    // Decodes to out (the WAV writer, or the sound line through its stream):
+    // 3776 bytes in one write.
+    FFrameDecoder(int id, Tails& trans, int bitrate, InputStream& in, OutputStream& out);
     FFrameDecoder(const FFrameDecoder&) = delete;
     FFrameDecoder& operator=(const FFrameDecoder&) = delete;
 
@@ -80,7 +78,6 @@ public:
     static float abs(float x) { return x > 0 ? x : -x; }
 
 private:
-    static int bandFiveBits(int bitrate);
     // The band reader into row[0 .. size), the conjugates of the entries
     // when kConjugate; returns the record's count.
     template <bool kConjugate>
@@ -91,15 +88,13 @@ private:
     // Mid and side in s become left and right.
     static void toLeftRight(Block& s);
 
-    AudioOutputLine* sdl = nullptr;
     BitReader br;
     Block samples{};
     Spectrum c;
     int b;
     Tails& trans;
     int id;
-    OutputStream* waos = nullptr;
-    bool isSDL = false;
+    OutputStream* out = nullptr;  // none before decode() was asked for with one
     bool decoded_ = false;  // the spectrum's slots are empty until decode
 };
 

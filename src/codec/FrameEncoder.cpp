@@ -20,7 +20,7 @@ namespace {
 
 constexpr int kBlock = ZarnV2Format::tailleBloc;
 constexpr int kOverlap = ZarnV2Format::tailleTransition;
-constexpr int kMain = kBlock - 2 * kOverlap;  // 864 new samples in the middle of a block
+constexpr int kMain = ZarnV2Format::mainSamples;
 
 void requireRows(const SampleBlock& s, size_t rows, size_t length) {
     if (s.size() < rows) throw IndexOutOfBoundsException(outOfBoundsMessage(static_cast<int64_t>(s.size()), static_cast<int64_t>(s.size())));
@@ -307,17 +307,7 @@ int FrameEncoder::getAllEnteteSizeInBits(int channel, int band) const {
     return bits;
 }
 
-int FrameEncoder::getCutFrequency(int bitrate) {
-    switch (bitrate) {
-        case 64: return 256;
-        case 96: return 290;
-        case 128: return 325;
-        case 160: return 360;
-        case 192: return 395;
-        case 256: return 465;
-        default: return 512;
-    }
-}
+int FrameEncoder::getCutFrequency(int bitrate) { return frame::layoutOf(bitrate).cut; }
 
 float FrameEncoder::a1(const SampleBlock& s) {
     requireRows(s, 2, 0);

@@ -1,6 +1,8 @@
 #pragma once
 // Sample utilities: the transform pair of the format, PCM byte conversion,
 // channel conversions, a rate converter and the time text of a sample count.
+// (The sample counts of input files need the sound system and the MP3
+// catalog: they are the jobs' PelmarSampleCounts.)
 //
 // The transform convention belongs to the format: the forward transform is
 //   X[k] = sum x[n] e^(+2 pi i k n / N), unscaled,
@@ -15,8 +17,6 @@
 #include <vector>
 
 namespace zarnv2 {
-
-class File;
 
 // A sample row and a sample block [channel][sample]: row 0 left (or mid),
 // row 1 right (or side).
@@ -65,14 +65,6 @@ public:
 
     // minutes'ss"uuf of a sample count at 44100 Hz (units of 1/75 s).
     static std::string getStringTime(int64_t samples);
-
-    // Sample counts of input files, in sample frames at 44100 Hz
-    // (PelmarSampleCounts.cpp). They never fail: each answers a failure with
-    // its own value.
-    static int64_t getSampleNumber(const File& f);     // a WAV file; -1
-    static int64_t getMp3SampleNumber(const File& f);  // an MP3 file, from its play time; 0
-    static int64_t getByteNumber(const File& f);       // audio data bytes; -1
-    static int64_t getLength(const File& f);           // bytes readable from the file; 0
 };
 
 }  // namespace zarnv2

@@ -57,24 +57,12 @@ int Values::getIntensityResolution() const { return intensityResolutionAt(bitrat
 
 int Values::frequencyResolutionOf(int band, int bitrate) {
     if (band >= 0 && band < 5) return frame::kBand[band].indexBits;
-    switch (bitrate) {
-        case 64: return 3;
-        case 96: return 6;
-        case 128:
-        case 160: return 7;
-        case 192:
-        case 256: return 8;
-        default: return 9;
-    }
+    return frame::layoutOf(bitrate).bandFiveBits;
 }
 
 int Values::intensityResolutionAt(int bitrate, int own) {
-    switch (bitrate) {
-        case 64: return 4;
-        case 96: return 5;
-        case 128: return 6;
-        default: return own;
-    }
+    const int r = frame::layoutOf(bitrate).valueBits;
+    return r != 0 ? r : own;
 }
 
 int Values::getEnteteSizeInBits(bool nonEmpty) const {

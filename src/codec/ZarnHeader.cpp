@@ -1,8 +1,8 @@
 #include "codec/ZarnHeader.h"
 
+#include "codec/FrameLayout.h"
 #include "platform/Streams.h"
 
-#include <algorithm>
 #include <string>
 
 namespace zarnv2 {
@@ -26,7 +26,7 @@ void putBigEndian(OutputStream& out, int v) {
 ZarnHeader::ZarnHeader(InputStream& in) { read(in); }
 
 bool ZarnHeader::isValidBitrate(int bitrate) {
-    return std::find(std::begin(bitrates), std::end(bitrates), bitrate) != std::end(bitrates);
+    return frame::findBitrate(bitrate) != nullptr;
 }
 
 void ZarnHeader::write(OutputStream& out) const {

@@ -23,8 +23,10 @@ public:
     int getFrameNumber() const { return a; }
     int getBitrate() const { return b; }
 
+    // One of the nine of the bitrate table (FrameLayout.h).
     static bool isValidBitrate(int bitrate);
-    static constexpr int bitrates[9] = {64, 96, 128, 160, 192, 256, 320, 384, 512};
+
+    static constexpr int SIZE = 8;  // bytes before the first frame
 
     int a = 0;  // frame count
     int b = 0;  // bitrate in kbps

@@ -10,21 +10,6 @@
 
 namespace zarnv2 {
 
-int ZarnV2Format::nbBitsPerFrame(int bitrate) {
-    const float a = static_cast<float>(tailleBloc - tailleTransition);
-    const float k = static_cast<float>(static_cast<double>(static_cast<float>(bitrate)) * 1024.0);
-    const float p = a * k;
-    const float q = static_cast<float>(static_cast<double>(p) / 44100.0);
-    return toInt(q);
-}
-
-int ZarnV2Format::nbOctets(int bitrate) {
-    const int b = nbBitsPerFrame(bitrate);
-    const double d = b / 8.0;
-    const int r = toInt(d);
-    return r != d ? r + 1 : r;
-}
-
 int ZarnV2Format::frameCount(int64_t samples) {
     // In 64 bits, then into the int range: a count near its top must not wrap on the + 1.
     const int64_t frames = toLong(static_cast<double>(samples) / static_cast<double>(newSamplesPerFrame)) + 1;

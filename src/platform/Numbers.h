@@ -34,7 +34,9 @@ constexpr int32_t wrapMul(int32_t a, int32_t b) {
 }
 constexpr int32_t wrapShl(int32_t a, int n) { return static_cast<int32_t>(static_cast<uint32_t>(a) << (n & 31)); }
 
-// Integer division that fails like the original platform on a zero divisor.
+// Integer division truncating toward zero: ArithmeticException "/ by zero" on
+// a zero divisor, and the minimum divided by -1 wraps to itself, where C++
+// division would be undefined.
 int32_t checkedDiv(int32_t a, int32_t b);
 int64_t checkedDiv(int64_t a, int64_t b);
 

@@ -48,7 +48,9 @@ std::string JZarnBar::text(int value, int max) {
 
 QFont JZarnBar::textFont() {
     QFont f = QApplication::font();  // the default family: no family name is given
-    f.setPixelSize(20);  // a 20-point font at the 72 dpi of the original painting
+    // 20 points at 72 dots per inch, the scale of the bar's other pixel
+    // figures (the baseline at 150, 30): 20 pixels on any screen.
+    f.setPixelSize(20);
     f.setBold(true);
     return f;
 }

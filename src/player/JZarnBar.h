@@ -3,9 +3,11 @@
 // and whose maximum is the file's frame count. It paints "25% - 0'21"" over
 // itself and turns the release of the mouse into a seek request.
 //
-// The range follows the bounded model of the original toolkit: the value stays
-// within minimum .. maximum - extent, and a maximum below the extent shrinks
-// the extent for good.
+// The bar keeps an extent (10 frames) beside its range, as a scroll bar's
+// thumb covers part of it: the value stays within minimum .. maximum -
+// extent, so the last frames cannot be sought to, and a maximum below the
+// extent shrinks the extent for good (an entry of few frames leaves it small
+// for the entries after it).
 
 #include <QScrollBar>
 

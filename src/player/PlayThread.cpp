@@ -1,30 +1,31 @@
 #include "player/PlayThread.h"
 
-#include "app/ThrowableViewer.h"
-#include "app/ZarnV2.h"
 #include "codec/FFrameDecoder.h"
 #include "codec/ZarnFile.h"
 #include "codec/ZarnHeader.h"
 #include "platform/FileStreams.h"
+#include "platform/LineOutputStream.h"
 #include "platform/Numbers.h"
 #include "platform/PortAudioOutputLine.h"
-#include "player/GuiThread.h"
 #include "player/JZarnBar.h"
+#include "player/PlayerParent.h"
 #include "player/Playlist.h"
 #include "player/TransportButtons.h"
 #include "player/ZarnV2Player.h"
+#include "ui/GuiThread.h"
+#include "ui/ThrowableViewer.h"
 
 #include <QLabel>
 
 namespace zarnv2 {
 
-std::shared_ptr<PlayThread> PlayThread::create(ZarnV2* parent, bool stopped) {
+std::shared_ptr<PlayThread> PlayThread::create(PlayerParent* parent, bool stopped) {
     auto t = std::make_shared<PlayThread>(parent, stopped);
     if (!stopped) t->start();
     return t;
 }
 
-PlayThread::PlayThread(ZarnV2* parent, bool stopped) : parent(parent), stopped(stopped) {}
+PlayThread::PlayThread(PlayerParent* parent, bool stopped) : parent(parent), stopped(stopped) {}
 
 PlayThread::~PlayThread() = default;
 
@@ -119,13 +120,13 @@ PlayThread::Pass PlayThread::playPass(int& silent) {
         }
         if (end.cut == Cut::Stop) return pass;
         silent = end.decoded > 0 ? 0 : silent + 1;
-        if (silent > 0 && (pl->repeat->getState() == 2 || silent >= pl->v.size())) {
+        if (silent > 0 && (pl->repeat->getState() == RepeatMode::Entry || silent >= pl->v.size())) {
             pass.dry = true;  // the index stays on the entry played last
             return pass;
         }
         std::lock_guard<std::mutex> lock(player->playbackLock);
         if (!stopped && isCurrent()) {
-            pass.lastStep = pl->repeat->getState() == 2 ? 0 : 1;  // repeat 2 plays the entry again
+            pass.lastStep = pl->repeat->getState() == RepeatMode::Entry ? 0 : 1;  // the entry again
             pass.stepped = player->currentIndex += pass.lastStep;
         }
     }
@@ -151,14 +152,14 @@ bool PlayThread::goOn(const Pass& pass) {
         return false;
     }
     // Past the end of the list.
-    const int repeat = pl->repeat->getState();
-    if (player->currentIndex == pl->v.size() && repeat == 1) {
+    const RepeatMode repeat = pl->repeat->getState();
+    if (player->currentIndex == pl->v.size() && repeat == RepeatMode::List) {
         player->currentIndex = 0;
     } else {
         player->currentIndex -= 1;  // the last entry played
     }
     // An empty list would repeat at once for ever: nothing can play, so end.
-    if (repeat != 1 || pl->v.isEmpty()) {
+    if (repeat != RepeatMode::List || pl->v.isEmpty()) {
         finish();
         return false;
     }
@@ -179,6 +180,7 @@ PlayThread::EntryEnd PlayThread::playEntry() {
     sdl = std::make_unique<PortAudioOutputLine>();
     sdl->open();
     sdl->start();
+    LineOutputStream line(*sdl);
     Tails tails{};
     const int frameLength = ZarnV2Format::nbOctets(b);
     takeSeek();  // a request for the entry before starts this one at 0 all the same
@@ -204,7 +206,7 @@ PlayThread::EntryEnd PlayThread::playEntry() {
                 rePos = false;
                 reposition(entry, n, frameLength);
             }
-            FFrameDecoder(n, tails, b, *fis, sdl.get());
+            FFrameDecoder(n, tails, b, *fis, line);
             end.decoded += 1;
             Thread::sleep(5);
             if (!player->sb->mousePressed) show([player, n] { player->sb->setValue(n); });

@@ -20,14 +20,14 @@ namespace zarnv2 {
 class AudioOutputLine;
 class FileInputStream;
 class ZarnFile;
-class ZarnV2;
+class PlayerParent;
 
 class PlayThread : public Thread {
 public:
     // Started at once unless `stopped`: a stopped one only stands for a
     // player with no playback running.
-    static std::shared_ptr<PlayThread> create(ZarnV2* parent, bool stopped);
-    PlayThread(ZarnV2* parent, bool stopped);
+    static std::shared_ptr<PlayThread> create(PlayerParent* parent, bool stopped);
+    PlayThread(PlayerParent* parent, bool stopped);
     ~PlayThread() override;
 
     // Asks the thread to end after its current frame or pause step. A switch
@@ -49,7 +49,7 @@ public:
     // Under playbackLock.
     void settleSwitch();
 
-    ZarnV2* parent;
+    PlayerParent* parent;
     std::atomic<bool> stopped;
     std::atomic<bool> change{false};  // cut the current entry short
 

@@ -1,12 +1,12 @@
 #include "player/Playlist.h"
 
-#include "app/GridRowLayout.h"
-#include "app/OuterFrame.h"
-#include "app/ZarnV2.h"
 #include "platform/Thread.h"
 #include "player/PlayThread.h"
+#include "player/PlayerParent.h"
 #include "player/TransportButtons.h"
 #include "player/ZarnV2Player.h"
+#include "ui/GridRowLayout.h"
+#include "ui/OuterFrame.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -34,7 +34,7 @@ QPushButton* button(const char* text) { return new QPushButton(text); }
 
 }  // namespace
 
-Playlist::Playlist(ZarnV2* parent) : QDialog(nullptr), parent(parent) {
+Playlist::Playlist(PlayerParent* parent) : QDialog(nullptr), parent(parent) {
     setWindowTitle("Playlist");
     setModal(false);
     new OuterFrame(this, {WIDTH, HEIGHT});  // also makes it not resizable
@@ -78,9 +78,9 @@ Playlist::Playlist(ZarnV2* parent) : QDialog(nullptr), parent(parent) {
     doubleClick->setParent(l);
     l->viewport()->installEventFilter(doubleClick);
     sp = l;
-    // 317 high is what a 400-high frame left on the platform this was drawn
-    // for; under any other frame the list takes all the client area below the
-    // buttons, so no empty band opens between them.
+    // The list takes all of the client area below the buttons, however much
+    // of the dialog's 400 pixels the window manager's frame leaves, so that no
+    // empty band opens between them.
     sp->setMinimumSize(0, 0);
     sp->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
 
@@ -98,7 +98,7 @@ Playlist::Playlist(ZarnV2* parent) : QDialog(nullptr), parent(parent) {
 }
 
 // A window's position is its frame's: both the main window's and the dialog's.
-void Playlist::dock() { move(parent->x(), parent->y() + DOCK_OFFSET); }
+void Playlist::dock() { move(parent->framePosition() + QPoint(0, DOCK_OFFSET)); }
 
 int Playlist::max(const std::vector<int>& a) { return a.empty() ? 1000000000 : *std::max_element(a.begin(), a.end()); }
 
@@ -277,7 +277,9 @@ void DoubleClickListener::mouseClicked(QListView* list, QPoint at, int clickCoun
     if (clickCount != 2) return;
     const int rows = list->model()->rowCount();
     if (rows == 0) return;
-    // Like the original list, a point below the last row names the last row.
+    // A point below the last row names the last row: the list's row at a
+    // point is the nearest one, so a double click under the entries plays the
+    // last of them.
     const QModelIndex hit = list->indexAt(at);
     const int row = hit.isValid() ? hit.row() : rows - 1;
     ZarnV2Player* player = parent->player;

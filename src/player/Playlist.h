@@ -4,8 +4,8 @@
 // A double click plays the clicked entry.
 
 #include "codec/ZarnFile.h"
-#include "app/FileChooser.h"
 #include "platform/SynchronizedList.h"
+#include "ui/FileChooser.h"
 
 #include <QAbstractListModel>
 #include <QDialog>
@@ -20,7 +20,7 @@ class QPushButton;
 namespace zarnv2 {
 
 class JRepeatButton;
-class ZarnV2;
+class PlayerParent;
 
 // The rows as the renderer paints them.
 class ZarnCellRenderer : public QStyledItemDelegate {
@@ -32,7 +32,7 @@ public:
         QColor foreground;
     };
 
-    explicit ZarnCellRenderer(ZarnV2* parent) : parent(parent) {}
+    explicit ZarnCellRenderer(PlayerParent* parent) : parent(parent) {}
     // "1 - " and the entry's text (its header is read again), light gray
     // behind a selected row, black text for the current entry, gray otherwise.
     Row getListCellRendererComponent(const ZarnFile& value, int index, bool isSelected) const;
@@ -40,24 +40,24 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
-    ZarnV2* parent;
+    PlayerParent* parent;
 };
 
 // Double click on a row: stop what plays, then play that row.
 class DoubleClickListener : public QObject {
     Q_OBJECT
 public:
-    explicit DoubleClickListener(ZarnV2* parent) : parent(parent) {}
+    explicit DoubleClickListener(PlayerParent* parent) : parent(parent) {}
     void mouseClicked(QListView* list, QPoint at, int clickCount);
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-    ZarnV2* parent;
+    PlayerParent* parent;
 };
 
 class Playlist : public QDialog {
     Q_OBJECT
 public:
-    explicit Playlist(ZarnV2* parent);
+    explicit Playlist(PlayerParent* parent);
 
     // The list shows the entries of v anew (its selection cleared), then repaints.
     // GUI thread; the playback thread posts it.
@@ -110,7 +110,7 @@ public:
     // The entries in play order; every single operation is atomic.
     SynchronizedList<ZarnFile> v;
     QListView* sp;  // the list scrolls itself
-    ZarnV2* parent;
+    PlayerParent* parent;
 
     void reject() override;
 

@@ -2,7 +2,7 @@
 
 #include "codec/ZarnV2Format.h"
 #include "platform/Numbers.h"
-#include "player/GuiThread.h"
+#include "ui/GuiThread.h"
 
 #include <QPainter>
 

@@ -1,6 +1,7 @@
 #include "player/TransportButtons.h"
 
-#include "player/GuiThread.h"
+#include "platform/Numbers.h"
+#include "ui/GuiThread.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -107,9 +108,9 @@ JRepeatButton::JRepeatButton() : QPushButton("") {
 }
 
 void JRepeatButton::actionPerformed() {
-    int s = state + 1;
+    int s = wrapAdd(static_cast<int>(state.load()), 1);  // the file may have given any number
     if (s == 3) s = 0;
-    state = s;
+    state = static_cast<RepeatMode>(s);
     update();
 }
 
@@ -125,14 +126,14 @@ void JRepeatButton::paintEvent(QPaintEvent* event) {
     QPainter g(this);
     begin(g, TransportColours::symbol());  // enabled or not
     switch (state.load()) {
-        case 0:
+        case RepeatMode::Off:
             drawArc(g, UPPER_ARC, 16, 18);
             break;
-        case 1:
+        case RepeatMode::List:
             drawArc(g, UPPER_ARC, 16, 10);
             drawArc(g, LOWER_ARC, 16, 28);
             break;
-        case 2:
+        case RepeatMode::Entry:
             drawArc(g, UPPER_ARC, 10, 10);
             drawArc(g, LOWER_ARC, 10, 28);
             g.setPen(TransportColours::symbol());

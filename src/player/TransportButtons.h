@@ -3,6 +3,8 @@
 // repeat mode. Symbols are drawn over the toolkit's button at fixed pixel
 // coordinates of the button; they do not scale with it.
 
+#include "player/RepeatMode.h"
+
 #include <QColor>
 #include <QPushButton>
 
@@ -62,17 +64,17 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 };
 
-// 0 no repeat, 1 repeat the list, 2 repeat the current entry. Each click steps
-// it (only 3 wraps to 0); setState takes any value and does not repaint.
+// The repeat mode, read by the playback thread. Each click steps it (only 3
+// wraps to 0); setState takes any value and does not repaint.
 class JRepeatButton : public QPushButton {
     Q_OBJECT
 public:
     JRepeatButton();
-    void setState(int s) { state = s; }
-    int getState() const { return state; }
+    void setState(RepeatMode s) { state = s; }
+    RepeatMode getState() const { return state; }
     void actionPerformed();
 
-    std::atomic<int> state{0};
+    std::atomic<RepeatMode> state{RepeatMode::Off};
 
     // The 26-point "1" of state 2, painted 26 pixels high.
     static QFont oneFont();

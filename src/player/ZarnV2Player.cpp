@@ -1,12 +1,12 @@
 #include "player/ZarnV2Player.h"
 
-#include "app/BorderPanel.h"
-#include "app/ZarnV2.h"
 #include "player/JZarnBar.h"
 #include "player/PlayThread.h"
+#include "player/PlayerParent.h"
 #include "player/Playlist.h"
 #include "player/SpectrumAnalyser.h"
 #include "player/TransportButtons.h"
+#include "ui/BorderPanel.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -15,7 +15,7 @@
 
 namespace zarnv2 {
 
-ZarnV2Player::ZarnV2Player(ZarnV2* parent) : parent(parent) {
+ZarnV2Player::ZarnV2Player(PlayerParent* parent) : parent(parent) {
     resize(400, 200);
     sa = std::make_unique<SpectrumAnalyser>();
     l = new QLabel("No file loaded...");
@@ -107,7 +107,7 @@ void ZarnV2Player::switchEntry(int direction) {
         if (direction < 0 ? i <= 0 : i >= parent->pl->v.size() - 1) return;  // never wraps
         // While playing the thread's end-of-entry step (+1, or none when
         // repeating the entry) completes the move.
-        const bool repeatEntry = parent->pl->repeat->getState() >= 2;
+        const bool repeatEntry = parent->pl->repeat->getState() >= RepeatMode::Entry;
         const int step = direction < 0 ? (repeatEntry ? -1 : -2) : (repeatEntry ? 1 : 0);
         if (!t->requestSwitch(step, repeatEntry ? 0 : 1)) {
             currentIndex = i + direction;

@@ -26,12 +26,12 @@ class JStopButton;
 class JZarnBar;
 class PlayThread;
 class SpectrumAnalyser;
-class ZarnV2;
+class PlayerParent;
 
 class ZarnV2Player : public QWidget {
     Q_OBJECT
 public:
-    explicit ZarnV2Player(ZarnV2* parent);
+    explicit ZarnV2Player(PlayerParent* parent);
     ~ZarnV2Player() override;
 
     // The status text for the number of playlist entries.
@@ -55,7 +55,7 @@ public:
     // Replaced on the GUI thread only, under playbackLock; never empty.
     std::shared_ptr<PlayThread> t;
     std::unique_ptr<SpectrumAnalyser> sa;  // created, never shown or fed
-    ZarnV2* parent;
+    PlayerParent* parent;
     // The entry that plays, or that Play starts with; no bounds of its own.
     // Written by the GUI thread and the playback thread, read by the autosave.
     std::atomic<int> currentIndex{0};

@@ -1,11 +1,11 @@
 #include "app/ZarnV2Decoder.h"
 
-#include "app/BarJobReport.h"
-#include "app/DecodeThread.h"
-#include "app/ThrowableViewer.h"
 #include "app/ZarnV2.h"
+#include "jobs/DecodeThread.h"
 #include "support/AnsweringFileChooser.h"
 #include "support/TempDir.h"
+#include "ui/BarJobReport.h"
+#include "ui/ThrowableViewer.h"
 
 #include <QApplication>
 #include <QLabel>

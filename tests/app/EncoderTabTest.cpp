@@ -1,16 +1,16 @@
 #include "app/ZarnV2Encoder.h"
 
-#include "app/DecodeThread.h"
-#include "app/EncodeThread.h"
-#include "app/ThrowableViewer.h"
 #include "app/ZarnV2.h"
 #include "app/ZarnV2Decoder.h"
-#include "app/InputCheck.h"
 #include "input/Fixtures.h"
+#include "jobs/DecodeThread.h"
+#include "jobs/EncodeThread.h"
+#include "jobs/InputCheck.h"
 #include "support/AnsweringFileChooser.h"
 #include "support/RecordingJobReport.h"
 #include "support/TempDir.h"
 #include "support/WavFixture.h"
+#include "ui/ThrowableViewer.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -122,7 +122,7 @@ TEST_F(EncoderTab, BuiltState) {
     ASSERT_EQ(e->cob->count(), 9);
     for (int i = 0; i < 9; ++i) EXPECT_EQ(e->cob->itemText(i).toStdString(), entries[static_cast<size_t>(i)]);
     EXPECT_EQ(e->cob->currentText(), "128kbps (1/11)");
-    EXPECT_EQ(e->getSelectedEntry(), "128kbps (1/11)");
+    EXPECT_EQ(e->getSelectedBitrate().entry, std::string("128kbps (1/11)"));
 
     EXPECT_EQ(e->sb->getVal(), 0);
     EXPECT_FALSE(e->sb->isTextVisible());
@@ -317,9 +317,9 @@ TEST_F(EncoderTab, EachEntryPassesItsBitrate) {
     const int bitrates[] = {64, 96, 128, 160, 192, 256, 320, 384, 512};
     choose(wav("one.wav", 100));
     for (int i = 0; i < 9; ++i) {
-        EXPECT_EQ(ZarnV2Encoder::bitrateOf(ZarnV2Encoder::BITRATES[static_cast<size_t>(i)]), bitrates[i]);
         e->cob->setCurrentIndex(i);
-        EXPECT_EQ(e->getSelectedEntry(), e->cob->currentText().toStdString());
+        EXPECT_EQ(e->getSelectedBitrate().kbps, bitrates[i]);
+        EXPECT_EQ(e->getSelectedBitrate().entry, e->cob->currentText().toStdString());
         QTest::mouseClick(e->encode, Qt::LeftButton);
         ASSERT_TRUE(waitUntilIdle(e));
         const std::vector<uint8_t> bytes = readBytes(dir.file("one.zarnv2"));

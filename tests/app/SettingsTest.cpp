@@ -1,6 +1,5 @@
 #include "app/IniReader.h"
 #include "app/IniWriter.h"
-#include "app/ThrowableViewer.h"
 #include "app/ZarnV2.h"
 #include "app/ZarnV2Decoder.h"
 #include "app/ZarnV2Encoder.h"
@@ -13,6 +12,7 @@
 #include "support/ChildProcess.h"
 #include "support/OpenViewers.h"
 #include "support/TempDir.h"
+#include "ui/ThrowableViewer.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -115,7 +115,7 @@ TEST(IniSettings, SavesAndReadsBackEverySetting) {
     w->setRoot("/music/");
     w->encoder1->cob->setCurrentIndex(0);
     w->encoder2->cob->setCurrentIndex(8);
-    w->pl->repeat->setState(1);
+    w->pl->repeat->setState(RepeatMode::List);
     w->player->currentIndex = -2;
     w->pl->v.add(ZarnFile(File("/music/a.zarnv2")));
     w->pl->v.add(ZarnFile(File("/music/b c.zarnv2")));
@@ -128,7 +128,7 @@ TEST(IniSettings, SavesAndReadsBackEverySetting) {
     EXPECT_EQ(r->getRoot(), "/music/");
     EXPECT_EQ(r->encoder1->cob->currentIndex(), 0);
     EXPECT_EQ(r->encoder2->cob->currentIndex(), 8);
-    EXPECT_EQ(r->pl->repeat->getState(), 1);
+    EXPECT_EQ(r->pl->repeat->getState(), RepeatMode::List);
     EXPECT_EQ(r->player->currentIndex.load(), -2);
     ASSERT_EQ(r->pl->v.size(), 2);
     EXPECT_EQ(r->pl->v.get(1).getPath(), "/music/b c.zarnv2");
@@ -148,7 +148,7 @@ TEST(IniSettings, ReadingRules) {
         EXPECT_EQ(w->getRoot(), "");  // an empty value, not an absent one
         EXPECT_EQ(w->encoder1->cob->currentIndex(), 0);  // the line ends with 64
         EXPECT_EQ(w->encoder2->cob->currentIndex(), 7);
-        EXPECT_EQ(w->pl->repeat->getState(), 2);
+        EXPECT_EQ(w->pl->repeat->getState(), RepeatMode::Entry);
         EXPECT_EQ(w->player->currentIndex.load(), 7);  // not checked against the playlist
         EXPECT_EQ(w->pl->v.size(), 0);
         EXPECT_EQ(w->player->l->text(), "No file loaded...");

@@ -69,15 +69,13 @@ TEST(BitWriter, CountsBitsAndRefusesFieldsOrFramesItCannotHold) {
     EXPECT_EQ(out.toByteArray(), (std::vector<uint8_t>{0xFF, 0xFF}));
 }
 
-TEST(BitWriter, WritesToTheLineAndFailsWithoutOne) {
-    CapturingLine line;
-    BitWriter w(&line, 3);
+TEST(BitWriter, HandsTheFrameOnInOneWrite) {
+    CountingOutputStream out;
+    BitWriter w(out, 3);
     w.writeInteger(0xA5, 8);
     w.close();
-    EXPECT_EQ(line.bytes, (std::vector<uint8_t>{0xA5, 0, 0}));
-    BitWriter none(static_cast<AudioOutputLine*>(nullptr), 1);
-    none.writeBit(true);
-    EXPECT_THROW(none.close(), NullPointerException);
+    EXPECT_EQ(out.bytes, (std::vector<uint8_t>{0xA5, 0, 0}));
+    EXPECT_EQ(out.writes, 1);
 }
 
 TEST(BitReader, DeliversBitsAndFieldsInTheWritersOrder) {

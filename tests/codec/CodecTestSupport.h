@@ -5,7 +5,6 @@
 #include "codec/FrameEncoder.h"
 #include "codec/Pelmar.h"
 #include "codec/ZarnV2Format.h"
-#include "platform/AudioOutputLine.h"
 #include "platform/FileStreams.h"
 
 #include <cmath>
@@ -87,22 +86,6 @@ inline std::vector<uint8_t> encodeFrame(const SampleBlock& s, int frame, int bit
 
 // The 1024-sample block a frame codes.
 inline SampleBlock block(const SampleBlock& s, int frame) { return slice(s, 944 * frame - 80, 1024); }
-
-class CapturingLine : public AudioOutputLine {
-public:
-    void open() override {}
-    void start() override {}
-    int write(const uint8_t* b, int off, int len) override {
-        bytes.insert(bytes.end(), b + off, b + off + len);
-        ++writes;
-        return len;
-    }
-    void flush() override {}
-    void drain() override {}
-    void close() override {}
-    std::vector<uint8_t> bytes;
-    int writes = 0;
-};
 
 // Counts the bytes taken and the write calls.
 class CountingOutputStream : public OutputStream {

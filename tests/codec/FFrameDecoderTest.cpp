@@ -210,20 +210,17 @@ TEST(FFrameDecoder, CloneSpectrumMirrorsBothRows) {
     }
 }
 
-TEST(FFrameDecoder, WritesToTheLineOrSkipsAMissingOne) {
+TEST(FFrameDecoder, WritesItsFrameInOneWriteAndLeavesTheInputAtTheNext) {
     const std::vector<uint8_t> frame = encodeFrame(chord(2000), 1, 128);
     Tails tails{};
-    CapturingLine line;
-    ByteArrayInputStream in(frame);
-    FFrameDecoder(1, tails, 128, in, &line);
-    EXPECT_EQ(line.bytes.size(), 3776u);
-    EXPECT_EQ(line.writes, 1);
-
     std::vector<uint8_t> two = frame;
     two.push_back(0x42);
-    TrickleInputStream in2(two);
-    FFrameDecoder(1, tails, 128, in2, static_cast<AudioOutputLine*>(nullptr));
-    EXPECT_EQ(in2.read(), 0x42);
+    TrickleInputStream in(two);
+    CountingOutputStream out;
+    FFrameDecoder(1, tails, 128, in, out);
+    EXPECT_EQ(out.bytes.size(), 3776u);
+    EXPECT_EQ(out.writes, 1);
+    EXPECT_EQ(in.read(), 0x42);
 }
 
 TEST(FFrameDecoder, DamagedFrameFailsBeforeWritingOrTouchingTheTails) {

@@ -120,6 +120,16 @@ TEST(RoundTrip, ToneKeepsItsFrequencyAndMostOfItsEnergy) {
     }
 }
 
+// No header lets such a bitrate through, but encoder and decoder lay out its
+// frames alike (as the widest row of the bitrate table): what one codes the
+// other reads.
+TEST(RoundTrip, BitratesOutsideTheNineDecodeAsCoded) {
+    const SampleBlock s = chord(944 * kFrames + 200);
+    for (int bitrate : {100, 300, 1000}) {
+        EXPECT_LT(errorEnergy(s, roundTrip(s, bitrate)), 0.25 * energy(s)) << bitrate;
+    }
+}
+
 TEST(RoundTrip, StrongestCoefficientsAreAlwaysCoded) {
     for (const Case& c : cases()) {
         for (int bitrate : kBitrates) {

@@ -1,3 +1,4 @@
+#include "codec/FrameLayout.h"
 #include "codec/ZarnHeader.h"
 #include "codec/ZarnV2Format.h"
 #include "platform/FileStreams.h"
@@ -14,11 +15,21 @@ TEST(ZarnV2Format, FrameSizesOfTheNineBitrates) {
         int bitrate, bits, octets;
     } table[] = {{64, 1402, 176},   {96, 2104, 263},   {128, 2805, 351},  {160, 3507, 439},   {192, 4208, 526},
                  {256, 5611, 702},  {320, 7014, 877},  {384, 8417, 1053}, {512, 11222, 1403}};
-    for (const auto& row : table) {
+    ASSERT_EQ(std::size(table), frame::kBitrates.size());
+    for (size_t i = 0; i < std::size(table); ++i) {
+        const auto& row = table[i];
         EXPECT_EQ(ZarnV2Format::nbBitsPerFrame(row.bitrate), row.bits) << row.bitrate;
         EXPECT_EQ(ZarnV2Format::nbOctets(row.bitrate), row.octets) << row.bitrate;
         EXPECT_EQ(row.bits, static_cast<int>(944.0 * row.bitrate * 1024 / 44100));
+        // The bitrate table carries the same sizes, worked out when the program is built.
+        const frame::Bitrate& b = frame::kBitrates[i];
+        EXPECT_EQ(b.kbps, row.bitrate);
+        EXPECT_EQ(b.bitsPerFrame, row.bits);
+        EXPECT_EQ(b.bytesPerFrame, row.octets);
+        EXPECT_EQ(std::string(b.entry).rfind(std::to_string(b.kbps) + "kbps (1/", 0), 0u) << b.entry;
     }
+    EXPECT_EQ(ZarnV2Format::mainSamples, 864);
+    EXPECT_EQ(ZarnHeader::SIZE, 8);
 }
 
 TEST(ZarnV2Format, FrameCountOfAnInput) {
@@ -97,7 +108,8 @@ TEST(ZarnHeader, RejectsBitratesOutsideTheNine) {
     EXPECT_EQ(failureOf({0, 0, 0, 1, 0, 0, 0, 0}), "Invalid bitrate detected: 0");
     EXPECT_EQ(failureOf({0, 0, 0, 1, 0, 0, 0, 0x65}), "Invalid bitrate detected: 101");
     EXPECT_EQ(failureOf({}), "Invalid bitrate detected: 0");
-    for (int b : ZarnHeader::bitrates) EXPECT_TRUE(ZarnHeader::isValidBitrate(b));
+    for (const frame::Bitrate& b : frame::kBitrates) EXPECT_TRUE(ZarnHeader::isValidBitrate(b.kbps));
+    for (int b : {63, 65, 100, 319, 513, -64}) EXPECT_FALSE(ZarnHeader::isValidBitrate(b)) << b;
     EXPECT_THROW(throw InvalidZarnHeaderException("x"), IOException);
 }
 

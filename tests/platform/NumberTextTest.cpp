@@ -9,8 +9,9 @@
 
 using namespace zarnv2;
 
-// The closest of the shortest digits, as the original platform prints them:
-// 7.135298563869992E-4 and 7.135298563869991E-4 read back as one double.
+// Of the shortest digit strings that read back as the double, the one closest
+// to its exact value: 7.135298563869992E-4 and 7.135298563869991E-4 both read
+// back as one double, and the text is the closer of the two.
 TEST(NumberText, DoubleTexts) {
     const struct {
         double value;

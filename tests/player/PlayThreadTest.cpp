@@ -1,9 +1,9 @@
 #include "player/PlayerFixture.h"
 
-#include "app/ThrowableViewer.h"
 #include "player/JZarnBar.h"
 #include "player/TransportButtons.h"
 #include "support/OpenViewers.h"
+#include "ui/ThrowableViewer.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -73,7 +73,7 @@ TEST_F(Playback, StartsAtTheCurrentIndexAndShowsTheEntry) {
 }
 
 TEST_F(Playback, RepeatCurrentPlaysTheEntryAgainUntilStopped) {
-    pl->repeat->setState(2);
+    pl->repeat->setState(RepeatMode::Entry);
     player->currentIndex = 1;
     press(player->play);
     const size_t twice = 2 * whole(1).size();
@@ -88,7 +88,7 @@ TEST_F(Playback, RepeatCurrentPlaysTheEntryAgainUntilStopped) {
 }
 
 TEST_F(Playback, RepeatListWrapsToTheTop) {
-    pl->repeat->setState(1);
+    pl->repeat->setState(RepeatMode::List);
     player->currentIndex = 2;
     press(player->play);
     const size_t need = whole(2).size() + whole(0).size();
@@ -109,14 +109,15 @@ TEST_F(Playback, IndexAtTheEndPlaysNothingWithoutRepeat) {
 
 TEST_F(Playback, NextAndLastWhilePlayingMoveOneEntryInEveryRepeatMode) {
     struct Case {
-        int repeat;
+        RepeatMode repeat;
         int start;
         bool next;
         int expected;
     };
-    for (const Case c : {Case{0, 0, true, 1}, Case{2, 0, true, 1}, Case{0, 1, false, 0}, Case{1, 2, false, 1},
-                         Case{2, 2, false, 1}}) {
-        SCOPED_TRACE("repeat " + std::to_string(c.repeat) + " from " + std::to_string(c.start));
+    using enum RepeatMode;
+    for (const Case c : {Case{Off, 0, true, 1}, Case{Entry, 0, true, 1}, Case{Off, 1, false, 0}, Case{List, 2, false, 1},
+                         Case{Entry, 2, false, 1}}) {
+        SCOPED_TRACE("repeat " + std::to_string(static_cast<int>(c.repeat)) + " from " + std::to_string(c.start));
         FileSoundOutput::clear();
         pl->repeat->setState(c.repeat);
         player->currentIndex = c.start;
@@ -159,9 +160,8 @@ TEST_F(Playback, SeekGoesOnAtTheFrameWithTheTailsBefore) {
     player->currentIndex = 2;  // 20 frames at 64 kbps
     player->play->setPlay(true);
     press(player->play);
-    ASSERT_TRUE(waitUntil([this] { return player->sb->getValue() >= 1; }));
-    press(player->play);  // pause, then seek while paused
-    QTest::qWait(100);
+    press(player->play);  // pause at once (a wait here lets a busy machine play on past frame 10)
+    QTest::qWait(100);    // then seek while paused
     player->t->setFrame(15);
     press(player->play);
     ASSERT_TRUE(waitStopped());
@@ -200,14 +200,14 @@ TEST_F(Playback, DoubleClickStopsAndPlaysTheRow) {
     EXPECT_TRUE(first->stopped);
     EXPECT_NE(player->t, first);
     EXPECT_EQ(player->currentIndex, 2);
-    pl->repeat->setState(2);  // keeps the new playback going while we look
+    pl->repeat->setState(RepeatMode::Entry);  // keeps the new playback going while we look
     // Once the old thread has ended and all it handed over is done, the new playback shows.
     ASSERT_TRUE(waitUntil([&first] { return !first->isAlive(); }));
     QTest::qWait(20);
     EXPECT_FALSE(player->t->stopped);
     EXPECT_TRUE(player->stop->isEnabled());
     EXPECT_FALSE(player->play->isPlay());
-    pl->repeat->setState(0);
+    pl->repeat->setState(RepeatMode::Off);
     ASSERT_TRUE(waitStopped());
     const std::vector<uint8_t> out = FileSoundOutput::played();
     EXPECT_EQ(find(out, whole(2)) + static_cast<long>(whole(2).size()), static_cast<long>(out.size()));
@@ -232,11 +232,13 @@ TEST_F(Playback, ListsThatHoldNoFrameEndAsAtTheEndOfTheList) {
     writeBytes(z1, zarnHeaderBytes(0, 128));
     struct Case {
         std::vector<std::string> list;
-        int repeat, start, index;
+        RepeatMode repeat;
+        int start, index;
     };
-    for (const Case& c : {Case{{z0, z1}, 1, 0, 1}, Case{{z0, z1}, 1, 1, 0}, Case{{z0}, 2, 0, 0},
-                          Case{{paths[0], z0}, 2, 1, 1}, Case{{z0, z1}, 0, 0, 1}}) {
-        SCOPED_TRACE("repeat " + std::to_string(c.repeat) + " from " + std::to_string(c.start));
+    using enum RepeatMode;
+    for (const Case& c : {Case{{z0, z1}, List, 0, 1}, Case{{z0, z1}, List, 1, 0}, Case{{z0}, Entry, 0, 0},
+                          Case{{paths[0], z0}, Entry, 1, 1}, Case{{z0, z1}, Off, 0, 1}}) {
+        SCOPED_TRACE("repeat " + std::to_string(static_cast<int>(c.repeat)) + " from " + std::to_string(c.start));
         FileSoundOutput::clear();
         replaceList(pl, c.list);
         pl->repeat->setState(c.repeat);
@@ -252,7 +254,7 @@ TEST_F(Playback, ListsThatHoldNoFrameEndAsAtTheEndOfTheList) {
     // One entry with frames keeps a repeated list going round.
     FileSoundOutput::clear();
     replaceList(pl, {z0, paths[0], z1});
-    pl->repeat->setState(1);
+    pl->repeat->setState(RepeatMode::List);
     player->currentIndex = 0;
     press(player->play);
     EXPECT_TRUE(waitUntil([&] { return FileSoundOutput::played().size() >= 3 * whole(0).size(); }, 10000));
@@ -304,7 +306,7 @@ TEST_F(Playback, TransportPressesFasterThanAnyUserKeepTheIndexInTheList) {
             QTest::mouseClick(buttons[random() % buttons.size()], Qt::LeftButton);
         }
         if (threads.empty() || threads.back() != player->t) threads.push_back(player->t);
-        pl->repeat->setState(static_cast<int>(random() % 3));
+        pl->repeat->setState(static_cast<RepeatMode>(random() % 3));
         if (random() % 8 == 0) QTest::qWait(static_cast<int>(random() % 10));
         answerDialogs();
     }

@@ -39,9 +39,9 @@ inline std::vector<std::vector<uint8_t>> decodedFrames(const std::string& path) 
     Tails tails{};
     std::vector<std::vector<uint8_t>> frames;
     for (int n = 0; n < h.getFrameNumber(); ++n) {
-        CapturingLine line;
-        FFrameDecoder(n, tails, h.getBitrate(), in, &line);
-        frames.push_back(line.bytes);
+        ByteArrayOutputStream pcm;
+        FFrameDecoder(n, tails, h.getBitrate(), in, pcm);
+        frames.push_back(pcm.toByteArray());
     }
     return frames;
 }

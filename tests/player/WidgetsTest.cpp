@@ -6,6 +6,8 @@
 #include "support/AnsweringFileChooser.h"
 
 #include <QApplication>
+
+#include <limits>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
@@ -56,14 +58,14 @@ TEST(TransportButtons, PaintTheirSymbolsInTheirColours) {
 
 TEST(TransportButtons, RepeatCyclesAndItsFaceFollows) {
     JRepeatButton r;
-    EXPECT_EQ(r.getState(), 0);
+    EXPECT_EQ(r.getState(), RepeatMode::Off);
     // state 0: the upper arc alone, at (16, 18); its first row spans x 11 to 22.
     QImage img = face(r);
     EXPECT_EQ(at(img, 16 + 11, 18), QColor(0, 0, 0));
     EXPECT_EQ(at(img, 16 + 22, 18), QColor(0, 0, 0));
     EXPECT_NE(at(img, 16 + 23, 18), QColor(0, 0, 0));
     r.click();
-    EXPECT_EQ(r.getState(), 1);
+    EXPECT_EQ(r.getState(), RepeatMode::List);
     img = face(r);
     EXPECT_EQ(at(img, 16 + 11, 10), QColor(0, 0, 0));       // upper arc moved up
     EXPECT_EQ(at(img, 16 + 15, 28 + 12), QColor(0, 0, 0));  // lower arc, row 12 spans 10 to 21
@@ -77,12 +79,15 @@ TEST(TransportButtons, RepeatCyclesAndItsFaceFollows) {
     }
     EXPECT_GT(ink, 20);
     r.click();
-    EXPECT_EQ(r.getState(), 0);
-    r.setState(5);
+    EXPECT_EQ(r.getState(), RepeatMode::Off);
+    r.setState(static_cast<RepeatMode>(5));  // as a settings file may give it
     img = face(r);
     EXPECT_NE(at(img, 16 + 11, 18), QColor(0, 0, 0));  // no arcs
     r.click();
-    EXPECT_EQ(r.getState(), 6);  // only 3 wraps
+    EXPECT_EQ(r.getState(), static_cast<RepeatMode>(6));  // only 3 wraps
+    r.setState(static_cast<RepeatMode>(std::numeric_limits<int>::max()));
+    r.click();
+    EXPECT_EQ(r.getState(), static_cast<RepeatMode>(std::numeric_limits<int>::min()));  // as int arithmetic wraps
 }
 
 TEST(JZarnBar, TextsAndRange) {

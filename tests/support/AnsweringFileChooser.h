@@ -2,7 +2,7 @@
 // A file chooser for tests: records each request and gives the next queued
 // answer (no answer left: the user cancels). Installed for its lifetime.
 
-#include "app/FileChooser.h"
+#include "ui/FileChooser.h"
 
 #include <deque>
 #include <memory>

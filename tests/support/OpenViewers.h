@@ -1,7 +1,7 @@
 #pragma once
 // The error dialogs open right now, as a user sees them.
 
-#include "app/ThrowableViewer.h"
+#include "ui/ThrowableViewer.h"
 
 #include <QApplication>
 

@@ -2,7 +2,7 @@
 // A job report for tests: keeps every call in order, and can act on a
 // progress value (to stop a job at a known frame).
 
-#include "app/JobReport.h"
+#include "jobs/JobReport.h"
 #include "platform/Throwable.h"
 
 #include <functional>

@@ -1,10 +1,10 @@
 // The windows as a user sees them under a reparenting window manager: frames
 // with title bars and borders, a real X server, real painting on the screen.
-#include "app/OuterFrame.h"
 #include "player/JZarnBar.h"
 #include "player/PlayerFixture.h"
 #include "support/OpenViewers.h"
 #include "support/XSession.h"
+#include "ui/OuterFrame.h"
 
 #include <QListView>
 #include <QPushButton>
@@ -105,19 +105,19 @@ TEST_F(UnderWindowManager, ButtonRowIsSixEqualCellsAndTheRepeatFacesFitThem) {
     };
     const QRect one(45, 12, 18, 23);  // right of x 45, above the baseline at 35
     QTest::mouseClick(pl->repeat, Qt::LeftButton);
-    ASSERT_EQ(pl->repeat->getState(), 1);
+    ASSERT_EQ(pl->repeat->getState(), RepeatMode::List);
     QImage face;
     ASSERT_TRUE(waitUntil([&] { return (face = onScreen(pl->repeat)).pixelColor(16 + 11, 10) == black; }));
     EXPECT_EQ(face.pixelColor(16 + 33, 10 + 8), black);   // the upper arc's arrowhead, whole
     EXPECT_EQ(face.pixelColor(16 + 29, 28 + 4), black);   // the lower arc's right side
     EXPECT_LT(inkIn(face, one), 20);
     QTest::mouseClick(pl->repeat, Qt::LeftButton);
-    ASSERT_EQ(pl->repeat->getState(), 2);
+    ASSERT_EQ(pl->repeat->getState(), RepeatMode::Entry);
     ASSERT_TRUE(waitUntil([&] { return (face = onScreen(pl->repeat)).pixelColor(10 + 11, 10) == black; }));
     EXPECT_GT(inkIn(face, one), 20);  // the "1" shows: state 2 differs from state 1
     EXPECT_EQ(face.pixelColor(10 + 33, 10 + 8), black);
     QTest::mouseClick(pl->repeat, Qt::LeftButton);
-    EXPECT_EQ(pl->repeat->getState(), 0);
+    EXPECT_EQ(pl->repeat->getState(), RepeatMode::Off);
 }
 
 TEST_F(UnderWindowManager, EscapeAndTheCloseBoxHideThePlaylistAndTheButtonFollows) {
@@ -147,7 +147,7 @@ protected:
             writeZarnFile(paths.back(), 300, 64, 20 + i);
         }
         load(paths);
-        pl->repeat->setState(2);
+        pl->repeat->setState(RepeatMode::Entry);
     }
     void click(QWidget* b) { QTest::mouseClick(b, Qt::LeftButton); }
     bool playing() { return waitUntil([this] { return player->sb->getValue() >= 2; }); }
