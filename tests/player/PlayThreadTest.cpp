@@ -158,18 +158,20 @@ TEST_F(Playback, PauseLosesTheQueueAndResumesAtTheNextFrame) {
 
 TEST_F(Playback, SeekGoesOnAtTheFrameWithTheTailsBefore) {
     player->currentIndex = 2;  // 20 frames at 64 kbps
+    player->sb->setMaximum(0);
     player->play->setPlay(true);
     press(player->play);
-    press(player->play);  // pause at once (a wait here lets a busy machine play on past frame 10)
-    QTest::qWait(100);    // then seek while paused
+    press(player->play);  // paused before the first frame, however busy the machine
+    // A seek counts once the entry has begun, which the thread shows by setting the bar's range.
+    ASSERT_TRUE(waitUntil([this] { return player->sb->getMaximum() == 20; }));
     player->t->setFrame(15);
     press(player->play);
     ASSERT_TRUE(waitStopped());
     const std::vector<uint8_t> out = FileSoundOutput::played();
-    // Frames 16 to 19 decode as in the file: the crossfade after frame 15 uses its own tails.
-    EXPECT_GE(find(out, concat(pcm[2], 16, 20)), 0);
-    EXPECT_EQ(find(out, concat(pcm[2], 10, 12)), -1);  // the frames in between were skipped
-    EXPECT_EQ(out.size() % 3776, 0u);
+    // Frames 15 to 19 only, and 16 to 19 decode as in the file: the crossfade after frame 15
+    // uses the tails that frame 15 left.
+    EXPECT_EQ(out.size(), 5u * 3776);
+    EXPECT_EQ(find(out, concat(pcm[2], 16, 20)), 3776);
 }
 
 TEST_F(Playback, InvalidHeaderGoesToTheErrorDialogAndKeepsTheIndex) {
