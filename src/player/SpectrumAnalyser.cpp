@@ -52,7 +52,7 @@ void SpectrumAnalyser::paintEvent(QPaintEvent*) {
     QPainter g(this);
     g.eraseRect(0, 0, 100, 50);
     g.setPen(Qt::NoPen);
-    g.setBrush(palette().windowText());  // the painter's own colour: the component sets none
+    g.setBrush(palette().windowText());  // the colour a painter on this widget starts with
     g.drawPolygon(outline(spectrum()));
 }
 
