@@ -4,8 +4,8 @@
 #include "platform/Numbers.h"
 #include "player/PlayThread.h"
 #include "player/ZarnV2Player.h"
+#include "ui/BoldFont.h"
 
-#include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -46,14 +46,7 @@ std::string JZarnBar::text(int value, int max) {
     return std::to_string(percent) + "% - " + time.substr(0, time.rfind('"') + 1);
 }
 
-QFont JZarnBar::textFont() {
-    QFont f = QApplication::font();  // the default family: no family name is given
-    // 20 points at 72 dots per inch, the scale of the bar's other pixel
-    // figures (the baseline at 150, 30): 20 pixels on any screen.
-    f.setPixelSize(20);
-    f.setBold(true);
-    return f;
-}
+QFont JZarnBar::textFont() { return boldFont(20); }
 
 void JZarnBar::paintEvent(QPaintEvent* event) {
     QScrollBar::paintEvent(event);

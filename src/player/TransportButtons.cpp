@@ -1,9 +1,9 @@
 #include "player/TransportButtons.h"
 
 #include "platform/Numbers.h"
+#include "ui/BoldFont.h"
 #include "ui/GuiThread.h"
 
-#include <QApplication>
 #include <QPainter>
 #include <QPolygon>
 
@@ -114,12 +114,7 @@ void JRepeatButton::actionPerformed() {
     update();
 }
 
-QFont JRepeatButton::oneFont() {
-    QFont f = QApplication::font();  // the default family: no family name is given
-    f.setPixelSize(26);
-    f.setBold(true);
-    return f;
-}
+QFont JRepeatButton::oneFont() { return boldFont(26); }
 
 void JRepeatButton::paintEvent(QPaintEvent* event) {
     QPushButton::paintEvent(event);

@@ -1,6 +1,7 @@
 #include "ui/JZarnProgressBar.h"
 
-#include <QApplication>
+#include "ui/BoldFont.h"
+
 #include <QPainter>
 
 namespace zarnv2 {
@@ -18,14 +19,7 @@ void JZarnProgressBar::setVal(int v) {
     update();
 }
 
-QFont JZarnProgressBar::textFont() {
-    QFont f = QApplication::font();  // the default family: no family name is given
-    // 20 points at 72 dots per inch, the scale of the bar's other pixel
-    // figures (the baseline at 150, 30): 20 pixels on any screen.
-    f.setPixelSize(20);
-    f.setBold(true);
-    return f;
-}
+QFont JZarnProgressBar::textFont() { return boldFont(20); }
 
 void JZarnProgressBar::paintEvent(QPaintEvent* event) {
     QProgressBar::paintEvent(event);
