@@ -171,7 +171,7 @@ void FFrameDecoder::decodeBlock(BitReader& br, int bitrate, Spectrum& c, Block& 
     // Bins above 512 only feed the mirror, which the inverse transform does
     // not need: entries that reach them are stored and never read.
     for (Row& row : c) std::memset(row.data(), 0, sizeof(Complex) * (kBlock / 2 + 1));
-    readRecords(br, bitrate, [&](int r, int bits, int offset, bool magnitudeOnly) {
+    readRecords(bitrate, [&](int r, int bits, int offset, bool magnitudeOnly) {
         decode(br, c[static_cast<size_t>(r)], bits, offset, magnitudeOnly);
     });
     // The rows are Hermitian spectra: the inverse reads bins 0 to 512 and
@@ -187,7 +187,7 @@ void FFrameDecoder::decodeBlock(BitReader& br, int bitrate, Block& s) {
     alignas(64) Complex conjugates[2][kBlock];
     for (Complex* row : conjugates) std::memset(row, 0, sizeof(Complex) * (kBlock / 2 + 1));
     std::array<int, 2> entries{};
-    readRecords(br, bitrate, [&](int r, int bits, int offset, bool magnitudeOnly) {
+    readRecords(bitrate, [&](int r, int bits, int offset, bool magnitudeOnly) {
         entries[static_cast<size_t>(r)] += readBand<true>(br, conjugates[r], kBlock, bits, offset, magnitudeOnly);
     });
     for (size_t r = 0; r < 2; ++r) {
@@ -201,7 +201,7 @@ void FFrameDecoder::decodeBlock(BitReader& br, int bitrate, Block& s) {
 }
 
 template <typename Read>
-void FFrameDecoder::readRecords(BitReader&, int bitrate, Read read) {
+void FFrameDecoder::readRecords(int bitrate, Read read) {
     const int fifth = frame::layoutOf(bitrate).bandFiveBits;
     for (int r = 0; r < 2; ++r) {
         for (int band = 0; band < frame::kBands; ++band) {

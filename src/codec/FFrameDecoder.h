@@ -84,7 +84,7 @@ private:
     static int readBand(BitReader& br, Complex* row, int size, int bits, int offset, bool magnitudeOnly);
     // read(row, index width, first bin, magnitude only) for the twelve records in frame order.
     template <typename Read>
-    static void readRecords(BitReader& br, int bitrate, Read read);
+    static void readRecords(int bitrate, Read read);
     // Mid and side in s become left and right.
     static void toLeftRight(Block& s);
 

@@ -68,14 +68,6 @@ float largestPart(const float* re, const float* im, int n) {
     return most;
 }
 
-// Bands 4 and 5 store the modulus, negative when the larger part is negative.
-float signedModulus(float modulus, float re, float im) {
-    const float ar = FrameEncoder::abs(re);
-    const float ai = FrameEncoder::abs(im);
-    const bool negative = ((ar > ai) & (re < 0)) | ((ai > ar) & (im < 0));
-    return negative ? -modulus : modulus;
-}
-
 FrameEncoder::Bands makeBands(int bitrate) {
     const auto channel = [bitrate] {
         return std::array<Values, 6>{Values(0, bitrate), Values(1, bitrate), Values(2, bitrate),
@@ -250,7 +242,7 @@ void FrameEncoder::store(BitWriter& bw, const FrameAllocation& chosen) const {
             const bool magnitudeOnly = band >= 4;
             if (magnitudeOnly) {
                 Value::mod(re, im, parts, n);
-                for (int k = 0; k < n; ++k) parts[k] = signedModulus(parts[k], re[k], im[k]);
+                for (int k = 0; k < n; ++k) parts[k] = Values::signedModulus(parts[k], re[k], im[k]);
             } else {
                 for (int k = 0; k < n; ++k) {
                     parts[2 * k] = re[k];

@@ -11,6 +11,7 @@
 #include "codec/BitWriter.h"
 #include "codec/Complex.h"
 #include "codec/FrameAllocation.h"
+#include "codec/FrameLayout.h"
 #include "codec/Pelmar.h"
 #include "codec/Reportable.h"
 #include "codec/Values.h"
@@ -84,7 +85,7 @@ private:
     void encode(OutputStream& os);
     void analyse(int ch);
     void store(BitWriter& bw, const FrameAllocation& chosen) const;
-    int set(int ch, int band) const { return ch * 6 + band; }
+    static int set(int ch, int band) { return ch * frame::kBands + band; }
 
     alignas(64) double transformed_[2][ZarnV2Format::tailleBloc];  // mid and side, as doubles
     std::array<Channel, 2> channels_;

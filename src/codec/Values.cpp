@@ -20,15 +20,6 @@ namespace {
 
 float absf(float x) { return x > 0 ? x : -x; }
 
-// Bands 4 and 5 store the modulus, negative when the larger part is negative.
-float signedModulus(const Value& v) {
-    const float s = v.mod();
-    const float ar = absf(v.real());
-    const float ai = absf(v.imag());
-    const bool negative = (ar > ai && v.real() < 0) || (ai > ar && v.imag() < 0);
-    return negative ? -s : s;
-}
-
 }  // namespace
 
 Values::Values(int id, int bitrate, std::pmr::memory_resource* mr)
@@ -233,7 +224,7 @@ void Values::store(BitWriter& bw) const {
         if (!v.isToStore()) continue;
         rangs.push_back(static_cast<uint32_t>(v.getRang()));
         if (magnitudeOnly) {
-            parts.push_back(signedModulus(v));
+            parts.push_back(signedModulus(v.mod(), v.real(), v.imag()));
         } else {
             parts.push_back(v.real());
             parts.push_back(v.imag());

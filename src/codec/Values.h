@@ -61,6 +61,14 @@ public:
     static int frequencyResolutionOf(int band, int bitrate);
     static int intensityResolutionAt(int bitrate, int own);
 
+    // Bands 4 and 5 store the modulus of re + i im, negative when the larger
+    // part is negative.
+    static float signedModulus(float modulus, float re, float im) {
+        const float ar = re > 0 ? re : -re;
+        const float ai = im > 0 ? im : -im;
+        const bool negative = ((ar > ai) & (re < 0)) | ((ai > ar) & (im < 0));
+        return negative ? -modulus : modulus;
+    }
     // The code of a value in -1 .. 1 (clamped) with `bits` bits (1 to 31).
     static int realToDigital(float x, int bits);
     // The code of a band maximum: x / 50000000 quantised.
