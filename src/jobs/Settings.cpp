@@ -3,6 +3,7 @@
 #include "codec/FrameLayout.h"
 #include "platform/File.h"
 #include "platform/FileStreams.h"
+#include "platform/LineReader.h"
 #include "platform/Numbers.h"
 #include "platform/SaveFile.h"
 #include "platform/Throwable.h"
@@ -15,55 +16,24 @@ namespace {
 constexpr size_t PLAYLIST_KEY = 9;  // "Playlist="
 
 // The file's lines one at a time, read only as far as they are asked for.
-class LineReader {
+class SettingsLines {
 public:
-    explicit LineReader(const std::string& name) : in_(name) {}
+    explicit SettingsLines(const std::string& name) : in_(name), lines_(in_) {}
 
     // Line `number` (1-based, asked for in order); IOException when the file ends before it.
     std::string next(int number) {
         std::string line;
-        for (;;) {
-            if (pos_ == count_ && !fill()) {
-                if (line.empty()) {
-                    throw IOException(std::string(Settings::FILE_NAME) + " ends before line " + std::to_string(number));
-                }
-                return line;  // the last line, without a line end
-            }
-            if (skipLF_) {
-                skipLF_ = false;
-                if (buf_[pos_] == '\n') {
-                    ++pos_;
-                    continue;
-                }
-            }
-            const uint8_t* start = buf_ + pos_;
-            const uint8_t* end = buf_ + count_;
-            const uint8_t* stop = start;
-            while (stop != end && *stop != '\n' && *stop != '\r') ++stop;
-            line.append(reinterpret_cast<const char*>(start), static_cast<size_t>(stop - start));
-            pos_ += static_cast<int>(stop - start);
-            if (stop != end) {
-                skipLF_ = *stop == '\r';
-                ++pos_;
-                return line;
-            }
+        if (!lines_.next(line)) {
+            throw IOException(std::string(Settings::FILE_NAME) + " ends before line " + std::to_string(number));
         }
+        return line;
     }
 
     void close() { in_.close(); }
 
 private:
-    bool fill() {
-        const int n = in_.read(buf_, sizeof buf_);
-        pos_ = 0;
-        count_ = n > 0 ? n : 0;
-        return n > 0;
-    }
-
     FileInputStream in_;
-    uint8_t buf_[65536];
-    int pos_ = 0, count_ = 0;
-    bool skipLF_ = false;  // the last line ended at CR: a LF right after it belongs to it
+    LineReader lines_;
 };
 
 // The text after the first "=", or the whole line without one.
@@ -140,7 +110,7 @@ std::string Settings::format() const {
 
 std::optional<Settings> Settings::read() {
     if (!File(FILE_NAME).exists()) return std::nullopt;
-    LineReader lines(FILE_NAME);
+    SettingsLines lines(FILE_NAME);
     Settings s = parse([&lines](int n) { return lines.next(n); });
     lines.close();  // nothing after the sixth line is read
     return s;

@@ -1,5 +1,6 @@
 #include "platform/Properties.h"
 
+#include "platform/LineReader.h"
 #include "platform/Unicode.h"
 
 #include <algorithm>
@@ -34,44 +35,6 @@ size_t Properties::size() const {
 namespace {
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\f'; }
-
-// The physical lines of a stream, one at a time, without their ends ("\n",
-// "\r" or "\r\n"); each byte is one ISO 8859-1 character.
-class LineReader {
-public:
-    explicit LineReader(InputStream& in) : in_(in) {}
-
-    // False at the end of the stream, when no line is left.
-    bool next(std::string& line) {
-        line.clear();
-        int c = take();
-        if (c < 0) return false;
-        while (c >= 0 && c != '\n' && c != '\r') {
-            line += static_cast<char>(c);
-            c = take();
-        }
-        if (c == '\r') {
-            const int after = take();
-            if (after != '\n') putBack(after);
-        }
-        return true;
-    }
-
-private:
-    int take() {
-        if (!held_) return in_.read();
-        held_ = false;
-        return heldByte_;
-    }
-    void putBack(int c) {
-        held_ = true;
-        heldByte_ = c;
-    }
-
-    InputStream& in_;
-    bool held_ = false;
-    int heldByte_ = -1;
-};
 
 // The logical lines of a stream: comments and blank lines dropped, lines that
 // end in an odd number of backslashes joined with the next one (whose leading
