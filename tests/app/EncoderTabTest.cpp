@@ -8,6 +8,7 @@
 #include "jobs/InputCheck.h"
 #include "support/AnsweringFileChooser.h"
 #include "support/ExpectedEncoding.h"
+#include "support/OpenViewers.h"
 #include "support/RecordingJobReport.h"
 #include "support/TempDir.h"
 #include "support/WavFixture.h"
@@ -36,14 +37,6 @@ namespace {
 constexpr int64_t LONG_SILENCE = int64_t{44100} * 1800;
 
 std::string text(const QLabel* l) { return l->text().toStdString(); }
-
-ThrowableViewer* openViewer() {
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        auto* v = qobject_cast<ThrowableViewer*>(w);
-        if (v != nullptr && v->isVisible()) return v;
-    }
-    return nullptr;
-}
 
 class EncoderTab : public ::testing::Test {
 protected:
