@@ -3,6 +3,7 @@
 #include "app/ZarnV2.h"
 #include "jobs/DecodeThread.h"
 #include "support/AnsweringFileChooser.h"
+#include "support/OpenViewers.h"
 #include "support/TempDir.h"
 #include "ui/BarJobReport.h"
 #include "ui/ThrowableViewer.h"
@@ -27,14 +28,6 @@ using namespace zarnv2::test;
 namespace {
 
 std::string text(const QLabel* l) { return l->text().toStdString(); }
-
-ThrowableViewer* openViewer() {
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        auto* v = qobject_cast<ThrowableViewer*>(w);
-        if (v != nullptr && v->isVisible()) return v;
-    }
-    return nullptr;
-}
 
 class DecoderTab : public ::testing::Test {
 protected:

@@ -7,6 +7,8 @@
 #include "jobs/EncodeThread.h"
 #include "jobs/InputCheck.h"
 #include "support/AnsweringFileChooser.h"
+#include "support/ExpectedEncoding.h"
+#include "support/OpenViewers.h"
 #include "support/RecordingJobReport.h"
 #include "support/TempDir.h"
 #include "support/WavFixture.h"
@@ -35,19 +37,6 @@ namespace {
 constexpr int64_t LONG_SILENCE = int64_t{44100} * 1800;
 
 std::string text(const QLabel* l) { return l->text().toStdString(); }
-
-int32_t be32(const std::vector<uint8_t>& b, size_t at) {
-    return static_cast<int32_t>((static_cast<uint32_t>(b.at(at)) << 24) | (b.at(at + 1) << 16) |
-                                (b.at(at + 2) << 8) | b.at(at + 3));
-}
-
-ThrowableViewer* openViewer() {
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        auto* v = qobject_cast<ThrowableViewer*>(w);
-        if (v != nullptr && v->isVisible()) return v;
-    }
-    return nullptr;
-}
 
 class EncoderTab : public ::testing::Test {
 protected:

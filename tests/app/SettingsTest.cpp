@@ -272,14 +272,11 @@ TEST(IniSettings, EntryShowsEachFailedWindowAndGoesOn) {
     std::vector<std::string> shown;
     QTimer answer;  // answers each error dialog as a user would
     QObject::connect(&answer, &QTimer::timeout, [&shown] {
-        for (QWidget* top : QApplication::topLevelWidgets()) {
-            auto* v = qobject_cast<ThrowableViewer*>(top);
-            if (v != nullptr && v->isVisible()) {
-                // An earlier test's window may autosave while a test has put a
-                // folder in the file's place: that dialog is not of these windows.
-                if (v->windowTitle() != "FileNotFoundException") shown.push_back(v->windowTitle().toStdString());
-                QTest::mouseClick(v->b, Qt::LeftButton);
-            }
+        for (ThrowableViewer* v : openViewers()) {
+            // An earlier test's window may autosave while a test has put a
+            // folder in the file's place: that dialog is not of these windows.
+            if (v->windowTitle() != "FileNotFoundException") shown.push_back(v->windowTitle().toStdString());
+            QTest::mouseClick(v->b, Qt::LeftButton);
         }
     });
     answer.start(20);

@@ -1,11 +1,11 @@
 #include "input/ConfigProperties.h"
 #include "input/OrderedProperties.h"
 #include "platform/FileStreams.h"
+#include "support/ProcessMemory.h"
 #include "support/Scratch.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -160,17 +160,10 @@ TEST_F(Settings, LargeFileIsReadLineByLine) {
         f << "USE_ID3=true";  // the last line, without a line end
     }
     ASSERT_GT(std::filesystem::file_size(kDefaultsFile), 40000000u);
-    const auto kb = [](const char* field) {
-        std::ifstream status("/proc/self/status");
-        for (std::string line; std::getline(status, line);) {
-            if (line.rfind(field, 0) == 0) return std::stol(line.substr(std::strlen(field)));
-        }
-        return -1L;
-    };
-    std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from here
-    const long before = kb("VmRSS:");
+    resetPeakKb();
+    const long before = statusKb("VmRSS:");
     C::readConfigProps();
-    EXPECT_LT(kb("VmHWM:") - before, 16 * 1024) << "KB more at the peak";
+    EXPECT_LT(statusKb("VmHWM:") - before, 16 * 1024) << "KB more at the peak";
     EXPECT_TRUE(C::getBoolean(C::USE_ID3));
     EXPECT_FALSE(C::getBoolean(C::ADD_SIZE));  // the last of them: 399600 % 800 != 0
     EXPECT_EQ(C::get(C::ID3_TRACKNAME), std::nullopt);  // a file that exists gets no defaults

@@ -15,7 +15,6 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
-#include <optional>
 
 using namespace zarnv2;
 using namespace zarnv2::test;
@@ -316,9 +315,7 @@ TEST_F(DecodeJob, StopOrDamageFarIntoTheFileKeepsExactlyTheFramesBefore) {
         int stopAtPercent;  // -1: none
         int written;
     };
-    for (const bool pinned : {false, true}) {  // with the workers, and on one processor without
-        std::optional<OneProcessor> one;
-        if (pinned) one.emplace();
+    onAllProcessorsThenOnOne([&](bool) {
         for (const Case& c : {Case{{}, 50, 401}, Case{{555, 700}, -1, 555}, Case{{0}, -1, 0}}) {
             report = std::make_shared<RecordingJobReport>();
             std::vector<uint8_t> file = whole;
@@ -344,5 +341,5 @@ TEST_F(DecodeJob, StopOrDamageFarIntoTheFileKeepsExactlyTheFramesBefore) {
             const std::vector<uint8_t> expected = decodedOneByOne(file, c.written);
             EXPECT_TRUE(std::equal(expected.begin(), expected.end(), bytes.begin() + 46));
         }
-    }
+    });
 }

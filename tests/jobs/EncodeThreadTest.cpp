@@ -20,7 +20,6 @@
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
-#include <optional>
 
 using namespace zarnv2;
 using namespace zarnv2::test;
@@ -63,10 +62,7 @@ TEST_F(EncodeJob, WavEncodesByteForByte) {
         {2, 943, 128, 1}, {2, 944, 128, 2}, {2, 0, 128, 1}, {1, 944 * 3 + 500, 64, 4}, {2, 944 * 25, 512, 26},
         {2, 944 * 700, 128, 701},  // frames coded ahead in many batches, written in order
     };
-    // With the job's workers, and pinned to one processor without them.
-    for (const bool pinned : {false, true}) {
-        std::optional<OneProcessor> one;
-        if (pinned) one.emplace();
+    onAllProcessorsThenOnOne([&](bool pinned) {
         for (const Case& c : cases) {
             const std::vector<int16_t> samples = musicLike(c.frames, c.channels);
             writeWav(in, c.channels, 44100, samples);
@@ -80,7 +76,7 @@ TEST_F(EncodeJob, WavEncodesByteForByte) {
             EXPECT_TRUE(bytes == expectedFile(samples, c.channels, c.bitrate)) << c.frames << " sample frames, pinned " << pinned;
             EXPECT_TRUE(failures().empty());
         }
-    }
+    });
 }
 
 TEST_F(EncodeJob, Wav22050IsDoubledAsMp3InputIs) {
@@ -133,9 +129,7 @@ TEST_F(EncodeJob, StopIsDroppedUpTo20FramesDoneAndThenMendsTheHeader) {
         int stopDuring;  // the frame being encoded when "Cancel" comes
         int framesWritten;
     };
-    for (const bool pinned : {false, true}) {  // with workers, and on one processor without
-        std::optional<OneProcessor> one;
-        if (pinned) one.emplace();
+    onAllProcessorsThenOnOne([&](bool pinned) {
         for (const Case c : {Case{0, 100}, Case{19, 100}, Case{20, 21}, Case{60, 61}}) {
             report = std::make_shared<RecordingJobReport>();
             auto j = job();
@@ -151,7 +145,7 @@ TEST_F(EncodeJob, StopIsDroppedUpTo20FramesDoneAndThenMendsTheHeader) {
             EXPECT_EQ(report->eventsStartingWith("speed Average encoding speed: ").size(), 1u);
             EXPECT_TRUE(failures().empty());
         }
-    }
+    });
 }
 
 TEST_F(EncodeJob, StopBeforeTheStartIsDropped) {

@@ -6,11 +6,11 @@
 #include "jobs/EncodeThread.h"
 #include "jobs/JobReport.h"
 #include "platform/Throwable.h"
+#include "support/ProcessMemory.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -19,16 +19,6 @@ using namespace zarnv2;
 using namespace zarnv2::test;
 
 namespace {
-
-// The resident memory of this process, in KB.
-long residentKb() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-    }
-    return -1;
-}
 
 // Keeps the text each failure shows in the error dialog.
 class DialogTexts : public JobReport {
@@ -64,9 +54,9 @@ TEST(ManyFailures, HundredFailingJobsKeepTheMemoryBounded) {
     };
     fail(0);  // the first failure sets up the symbol lookup, once for the process
     fail(1);
-    const long before = residentKb();
+    const long before = statusKb("VmRSS:");
     for (int i = 0; i < 100; ++i) fail(i);
-    const long grown = residentKb() - before;
+    const long grown = statusKb("VmRSS:") - before;
     EXPECT_LT(grown, 16 * 1024) << "KB more after 100 failing jobs";
 
     // Each failure shows the same text, call stack resolved to files and lines.

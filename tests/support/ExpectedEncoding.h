@@ -5,6 +5,7 @@
 #include "codec/FrameEncoder.h"
 #include "codec/ZarnV2Format.h"
 #include "platform/FileStreams.h"
+#include "support/TempDir.h"
 
 #include <cstdint>
 #include <vector>
@@ -27,9 +28,7 @@ inline std::vector<uint8_t> expectedFile(const std::vector<int16_t>& samples, in
     const int64_t length = static_cast<int64_t>(samples.size()) / channels;
     if (frames < 0) frames = ZarnV2Format::frameCount(length);
     ByteArrayOutputStream out;
-    for (const int32_t v : {frames, bitrate}) {
-        for (const int shift : {24, 16, 8, 0}) out.write(static_cast<uint8_t>(static_cast<uint32_t>(v) >> shift));
-    }
+    out.write(zarnHeaderBytes(frames, bitrate));
     auto part = [&](int64_t from, int count) {
         SampleBlock block(static_cast<size_t>(channels), SampleRow(static_cast<size_t>(count), 0));
         for (int c = 0; c < channels; ++c) {

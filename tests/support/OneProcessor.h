@@ -3,6 +3,7 @@
 // pins a program, until the object goes. Threads it starts meanwhile inherit
 // the pinning, so a job started from it sees one processor.
 
+#include <gtest/gtest.h>
 #include <sched.h>
 
 #include <stdexcept>
@@ -30,5 +31,15 @@ public:
 private:
     cpu_set_t before_;
 };
+
+// Runs body(false) on the processors the process may use, then, unless that
+// failed fatally, body(true) pinned to one: a job with workers, and without.
+template <typename Body>
+void onAllProcessorsThenOnOne(Body&& body) {
+    body(false);
+    if (::testing::Test::HasFatalFailure()) return;
+    const OneProcessor one;
+    body(true);
+}
 
 }  // namespace zarnv2::test

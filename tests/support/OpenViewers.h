@@ -18,4 +18,10 @@ inline std::vector<ThrowableViewer*> openViewers() {
     return out;
 }
 
+// The first of them, or none.
+inline ThrowableViewer* openViewer() {
+    const std::vector<ThrowableViewer*> open = openViewers();
+    return open.empty() ? nullptr : open.front();
+}
+
 }  // namespace zarnv2::test

@@ -1,16 +1,18 @@
 #pragma once
 // A bare X server for tests, without a window manager (Xvfb on a display
 // number it picks itself, so parallel runs never collide), programs started
-// on it, and its windows as xwininfo lists them.
+// on it, and its windows as xwininfo lists them. The server ends with the
+// object, and with the test process if that dies first.
 
-#include <gtest/gtest.h>
-
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -47,28 +49,54 @@ inline pid_t spawnIn(const std::string& dir, const std::vector<std::string>& arg
     return pid;
 }
 
+// Runs `argv` as a child that dies with this process, in the C locale (twm's
+// fonts cover only its character set), on DISPLAY `display` when one is
+// given; nothing of ours stays open in it but `keepFd`.
+inline pid_t spawnWithParent(const std::vector<std::string>& argv, const std::string& display, int keepFd = -1) {
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    const pid_t parent = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid != 0) return pid;
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (::getppid() != parent) ::_exit(1);
+    const int null = ::open("/dev/null", O_RDWR);
+    ::dup2(null, 0);
+    ::dup2(null, 1);
+    ::dup2(null, 2);
+    for (int fd = 3; fd < 1024; ++fd) {
+        if (fd != keepFd) ::close(fd);
+    }
+    if (!display.empty()) ::setenv("DISPLAY", display.c_str(), 1);
+    ::setenv("LC_ALL", "C", 1);
+    ::execvp(args[0], args.data());
+    ::_exit(127);
+}
+
+// Ends a child started here, once.
+inline void endChild(pid_t& pid) {
+    if (pid <= 0) return;
+    ::kill(pid, SIGTERM);
+    ::waitpid(pid, nullptr, 0);
+    pid = -1;
+}
+
+inline bool hasExited(pid_t pid) { return ::waitpid(pid, nullptr, WNOHANG) == pid; }
+
 class XServer {
 public:
     XServer() {
         int fds[2];
         if (::pipe(fds) != 0) return;
-        ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);  // the server gets the writing end only
-        pid_ = spawnIn("/", {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"},
-                       {});
+        pid_ = spawnWithParent({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24",
+                                "-nolisten", "tcp", "-noreset"},
+                               "", fds[1]);
         ::close(fds[1]);
-        std::string number;
-        pollfd p{fds[0], POLLIN, 0};
-        char c;
-        while (pid_ > 0 && ::poll(&p, 1, 10000) > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        display_ = readDisplay(fds[0]);
         ::close(fds[0]);
-        if (!number.empty()) display_ = ":" + number;
     }
-    ~XServer() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
+    ~XServer() { endChild(pid_); }
     XServer(const XServer&) = delete;
     XServer& operator=(const XServer&) = delete;
 
@@ -90,6 +118,25 @@ public:
     }
 
 private:
+    // The display number that Xvfb writes to the pipe once it listens.
+    std::string readDisplay(int fd) {
+        std::string number;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (pid_ > 0 && std::chrono::steady_clock::now() < deadline) {
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, 100) > 0) {
+                char c;
+                if (::read(fd, &c, 1) <= 0) break;
+                if (c == '\n') return ":" + number;
+                number += c;
+            } else if (hasExited(pid_)) {
+                pid_ = -1;
+                break;
+            }
+        }
+        return "";
+    }
+
     pid_t pid_ = -1;
     std::string display_;
 };

@@ -4,20 +4,13 @@
 
 #include <xcb/xcb.h>
 
-#include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <fstream>
-#include <poll.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
-#include <vector>
 
 // Read by the leak checker of sanitized builds: the D-Bus library that Qt's
 // X11 platform loads keeps a buffer it never frees when no session bus
@@ -39,57 +32,6 @@ constexpr const char* TWM_RC =
     "IconManagerFont \"fixed\"\nRandomPlacement\nUsePPosition \"on\"\nDecorateTransients\nNoGrabServer\n"
     "BorderWidth 2\n";
 
-// Runs `argv` as a child that dies with this process; `keepFd` stays open in it.
-pid_t spawn(const std::vector<std::string>& argv, const std::string& display, int keepFd = -1) {
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    const pid_t parent = ::getpid();
-    const pid_t pid = ::fork();
-    if (pid != 0) return pid;
-    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-    if (::getppid() != parent) ::_exit(1);
-    const int null = ::open("/dev/null", O_RDWR);
-    ::dup2(null, 0);
-    ::dup2(null, 1);
-    ::dup2(null, 2);
-    for (int fd = 3; fd < 1024; ++fd) {
-        if (fd != keepFd) ::close(fd);
-    }
-    if (!display.empty()) ::setenv("DISPLAY", display.c_str(), 1);
-    ::setenv("LC_ALL", "C", 1);  // twm's fonts cover only the C locale's character set
-    ::execvp(args[0], args.data());
-    ::_exit(127);
-}
-
-void end(pid_t& pid) {
-    if (pid <= 0) return;
-    ::kill(pid, SIGTERM);
-    ::waitpid(pid, nullptr, 0);
-    pid = -1;
-}
-
-bool exited(pid_t pid) { return ::waitpid(pid, nullptr, WNOHANG) == pid; }
-
-// The display number that Xvfb writes to the pipe once it listens.
-std::string readDisplay(int fd, pid_t server) {
-    std::string number;
-    const auto deadline = Clock::now() + START_LIMIT;
-    while (Clock::now() < deadline) {
-        pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, 100) > 0) {
-            char c;
-            const ssize_t n = ::read(fd, &c, 1);
-            if (n <= 0) break;
-            if (c == '\n') return ":" + number;
-            number += c;
-        } else if (exited(server)) {
-            break;
-        }
-    }
-    return "";
-}
-
 xcb_connection_t* connection() {
     static xcb_connection_t* c = [] {
         xcb_connection_t* opened = xcb_connect(nullptr, nullptr);
@@ -101,26 +43,18 @@ xcb_connection_t* connection() {
 }  // namespace
 
 XSession::~XSession() {
-    end(manager_);
-    end(server_);
+    endChild(manager_);
     if (!rc_.empty()) std::remove(rc_.c_str());
 }
 
 std::string XSession::start() {
-    int pipe[2];
-    if (::pipe(pipe) != 0) return "no pipe";
-    server_ = spawn({"Xvfb", "-displayfd", std::to_string(pipe[1]), "-screen", "0", "1280x1024x24", "-nolisten",
-                     "tcp", "-noreset"},
-                    "", pipe[1]);
-    ::close(pipe[1]);
-    const std::string display = readDisplay(pipe[0], server_);
-    ::close(pipe[0]);
+    const std::string display = server_.emplace().display();
     if (display.empty()) return "Xvfb did not start (is it installed?)";
     ::setenv("DISPLAY", display.c_str(), 1);
 
     rc_ = "/tmp/zarnv2_twmrc_" + std::to_string(::getpid());
     std::ofstream(rc_) << TWM_RC;
-    manager_ = spawn({"twm", "-f", rc_}, display);
+    manager_ = spawnWithParent({"twm", "-f", rc_}, display);
     return waitForManager(display);
 }
 
@@ -137,7 +71,7 @@ std::string XSession::waitForManager(const std::string& display) {
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
     const auto deadline = Clock::now() + START_LIMIT;
     std::string failure = "twm did not take the screen (is it installed?)";
-    while (Clock::now() < deadline && !exited(manager_)) {
+    while (Clock::now() < deadline && !hasExited(manager_)) {
         xcb_get_window_attributes_reply_t* a =
             xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, root), nullptr);
         const bool held = a != nullptr && (a->all_event_masks & XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT) != 0;

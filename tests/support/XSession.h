@@ -4,8 +4,11 @@
 // window manager (twm) that draws title bars and borders. Both end with the
 // object, and with the test process if it dies first.
 
+#include "support/XServer.h"
+
 #include <QRect>
 
+#include <optional>
 #include <string>
 #include <sys/types.h>
 
@@ -32,7 +35,7 @@ public:
 
 private:
     std::string waitForManager(const std::string& display);
-    pid_t server_ = -1;
+    std::optional<XServer> server_;
     pid_t manager_ = -1;
     std::string rc_;
 };
