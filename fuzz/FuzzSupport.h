@@ -42,7 +42,7 @@ bool isA(const std::exception_ptr& e) {
 }
 
 // Runs f: true when it returns, false when it fails with one of the Allowed
-// types; any other failure is a finding.
+// types; any other failure is a finding (so, with none allowed, every one).
 template <typename... Allowed, typename F>
 bool returns(F&& f) {
     try {

@@ -18,10 +18,8 @@ using namespace zarnv2::fuzz;
 
 namespace {
 
-std::optional<std::string> attribute(const Manifest& m, const std::string& name) { return m.getMainAttribute(name); }
-
 void checkVersion(const Manifest& m, const char* name) {
-    const std::optional<std::string> v = attribute(m, name);
+    const std::optional<std::string> v = m.getMainAttribute(name);
     if (v) returns<NumberFormatException>([&] { parseInt(*v); });
 }
 
@@ -43,9 +41,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(beside.has_value(), "the manifest beside the archive is not found");
 
     for (const char* name : {CurrentVersion::MAJOR, CurrentVersion::MINOR, "Manifest-Version", "Main-Class"}) {
-        const std::optional<std::string> v = attribute(*read, name);
-        FUZZ_CHECK(attribute(*beside, name) == v, std::string("the two readings differ for ") + name);
-        FUZZ_CHECK(attribute(*read, toLowerCase(name)) == v, std::string("letter case matters for ") + name);
+        const std::optional<std::string> v = read->getMainAttribute(name);
+        FUZZ_CHECK(beside->getMainAttribute(name) == v, std::string("the two readings differ for ") + name);
+        FUZZ_CHECK(read->getMainAttribute(toLowerCase(name)) == v, std::string("letter case matters for ") + name);
     }
     checkVersion(*read, CurrentVersion::MAJOR);
     checkVersion(*read, CurrentVersion::MINOR);

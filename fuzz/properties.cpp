@@ -62,11 +62,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const OpenFiles files;
     std::filesystem::create_directory(scratch() + "null");
     writeFile(scratch() + "null/" + ConfigProperties::configFile, data, size);
-    if (!returns<>([] { ConfigProperties::readConfigProps(); })) return 0;
+    returns<>([] { ConfigProperties::readConfigProps(); });
 
     Properties direct;
     ByteArrayInputStream in(std::vector<uint8_t>(data, data + size));
-    if (!returns<>([&] { direct.load(in); })) return 0;
+    returns<>([&] { direct.load(in); });
     for (const std::string& key : direct.keys()) {
         const std::optional<std::string> value = direct.getProperty(key);
         FUZZ_CHECK(ConfigProperties::get(key) == value, "the setting " + key + " differs from the file");

@@ -58,7 +58,7 @@ void checkFileEntry(const uint8_t* data, size_t size) {
     writeFile(name, data, size);
     const auto [a, b] = expectedFields(data, size);
     std::string text;
-    if (!returns<>([&] { text = ZarnFile(File(name)).toString(); })) return;
+    returns<>([&] { text = ZarnFile(File(name)).toString(); });
     std::string expected = name + " (invalid file)";
     if (ZarnHeader::isValidBitrate(b)) {
         const std::string time = ZarnV2Format::getStringTime(nullptr, a);
