@@ -21,10 +21,8 @@ extern char** environ;
 
 namespace zarnv2::test {
 
-// Starts `argv` in `dir` with the environment `env` (name=value entries over
-// this process's own), its output discarded; -1 when it cannot be started.
-// Descriptors without close-on-exec stay open in it.
-inline pid_t spawnIn(const std::string& dir, const std::vector<std::string>& argv, const std::vector<std::string>& env) {
+// This process's environment with the name=value entries of `env` over it.
+inline std::vector<std::string> environmentWith(const std::vector<std::string>& env) {
     std::vector<std::string> environment = env;
     for (char** e = environ; *e != nullptr; ++e) {
         const std::string entry(*e);
@@ -33,11 +31,24 @@ inline pid_t spawnIn(const std::string& dir, const std::vector<std::string>& arg
         for (const std::string& o : env) overridden |= o.rfind(name, 0) == 0;
         if (!overridden) environment.push_back(entry);
     }
-    std::vector<char*> args, envp;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    for (const std::string& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
-    args.push_back(nullptr);
-    envp.push_back(nullptr);
+    return environment;
+}
+
+// Null-terminated pointers to the strings, for exec.
+inline std::vector<char*> pointersTo(const std::vector<std::string>& strings) {
+    std::vector<char*> p;
+    for (const std::string& s : strings) p.push_back(const_cast<char*>(s.c_str()));
+    p.push_back(nullptr);
+    return p;
+}
+
+// Starts `argv` in `dir` with the environment `env` (name=value entries over
+// this process's own), its output discarded; -1 when it cannot be started.
+// Descriptors without close-on-exec stay open in it.
+inline pid_t spawnIn(const std::string& dir, const std::vector<std::string>& argv, const std::vector<std::string>& env) {
+    const std::vector<std::string> environment = environmentWith(env);
+    std::vector<char*> args = pointersTo(argv);
+    std::vector<char*> envp = pointersTo(environment);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
@@ -51,11 +62,14 @@ inline pid_t spawnIn(const std::string& dir, const std::vector<std::string>& arg
 
 // Runs `argv` as a child that dies with this process, in the C locale (twm's
 // fonts cover only its character set), on DISPLAY `display` when one is
-// given; nothing of ours stays open in it but `keepFd`.
+// given; nothing of ours stays open in it but `keepFd`. Everything the child
+// needs is made before the fork: a threaded process may not allocate there.
 inline pid_t spawnWithParent(const std::vector<std::string>& argv, const std::string& display, int keepFd = -1) {
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
+    std::vector<std::string> overrides{"LC_ALL=C"};
+    if (!display.empty()) overrides.push_back("DISPLAY=" + display);
+    const std::vector<std::string> environment = environmentWith(overrides);
+    std::vector<char*> args = pointersTo(argv);
+    std::vector<char*> envp = pointersTo(environment);
     const pid_t parent = ::getpid();
     const pid_t pid = ::fork();
     if (pid != 0) return pid;
@@ -68,9 +82,7 @@ inline pid_t spawnWithParent(const std::vector<std::string>& argv, const std::st
     for (int fd = 3; fd < 1024; ++fd) {
         if (fd != keepFd) ::close(fd);
     }
-    if (!display.empty()) ::setenv("DISPLAY", display.c_str(), 1);
-    ::setenv("LC_ALL", "C", 1);
-    ::execvp(args[0], args.data());
+    ::execvpe(args[0], args.data(), envp.data());
     ::_exit(127);
 }
 
