@@ -86,10 +86,20 @@ inline pid_t spawnWithParent(const std::vector<std::string>& argv, const std::st
     ::_exit(127);
 }
 
-// Ends a child started here, once.
+// Ends a child started here, once. Xvfb can miss a SIGTERM that comes while
+// it is busy and then sleep for minutes, so the signal is sent again every
+// half second; SIGKILL after 5 s.
 inline void endChild(pid_t& pid) {
     if (pid <= 0) return;
-    ::kill(pid, SIGTERM);
+    for (int waited = 0; waited < 5000; waited += 10) {
+        if (waited % 500 == 0) ::kill(pid, SIGTERM);
+        if (::waitpid(pid, nullptr, WNOHANG) == pid) {
+            pid = -1;
+            return;
+        }
+        ::usleep(10000);
+    }
+    ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
     pid = -1;
 }
